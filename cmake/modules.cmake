@@ -1,0 +1,15 @@
+# ventalora_module(NAME DEPS ...): every .cpp directly under src/NAME becomes the
+# static library ventalora_NAME; a folder with headers only gives an interface library.
+function(ventalora_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  if(srcs)
+    add_library(ventalora_${name} STATIC ${srcs})
+    target_include_directories(ventalora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(ventalora_${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(ventalora_${name} INTERFACE)
+    target_include_directories(ventalora_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(ventalora_${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
