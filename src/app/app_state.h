@@ -1,0 +1,39 @@
+#pragma once
+// The one shared state of the running program. Created once by setup, never
+// replaced. Commands and tasks that outlive a call clone the cells they need.
+//
+// Lock order where two cells are held at once: ble_manager before
+// metabolic_model, current_session_id before live_clock.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ant/manager.h"
+#include "ble/manager.h"
+#include "calc/metabolic_model.h"
+#include "runtime/async_mutex.h"
+
+namespace ventalora::app {
+
+template <class T>
+using Cell = std::shared_ptr<runtime::AsyncMutex<T>>;
+
+template <class T>
+Cell<T> make_cell(T value = T{}) {
+  return std::make_shared<runtime::AsyncMutex<T>>(std::move(value));
+}
+
+struct AppState {
+  std::string db_path;
+  Cell<ble::BleManager> ble_manager;
+  // Empty when no ANT USB stick was opened at start-up; emptied at exit.
+  Cell<std::unique_ptr<ant::AntManager>> ant_manager;
+  Cell<std::optional<std::string>> current_session_id;
+  Cell<std::optional<std::chrono::steady_clock::time_point>> live_clock;
+  std::shared_ptr<std::atomic<bool>> recording;
+  Cell<std::optional<calc::MetabolicModel>> metabolic_model;
+};
+
+}  // namespace ventalora::app

@@ -1,0 +1,45 @@
+#pragma once
+// The one entry for every command of the interface: recognises the name,
+// decodes the arguments, runs the body (in place, or as a task of the async
+// runtime) and answers the call exactly once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/app_state.h"
+
+namespace ventalora::runtime {
+class Runtime;
+}
+
+namespace ventalora::app {
+
+// Events to the page. Thread-safe; events from one producer reach the page
+// in the order they were emitted.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void emit(std::string event, std::string payload_json) = 0;
+};
+
+// Answers one call: ok with the result as JSON text, or not ok with the error
+// text. Thread-safe; called exactly once per call.
+using Responder = std::function<void(bool ok, std::string text)>;
+
+// The arguments as the bridge delivers them: JSON text (normally an object)
+// or raw bytes.
+using CallArgs = std::variant<std::string, std::vector<std::uint8_t>>;
+
+struct AppContext {
+  std::shared_ptr<AppState> state;  // null until setup has run
+  runtime::Runtime* runtime = nullptr;
+  std::shared_ptr<EventSink> events;
+};
+
+void invoke_handler(AppContext& ctx, std::string_view name, CallArgs args, Responder respond);
+
+}  // namespace ventalora::app
