@@ -1,0 +1,61 @@
+#pragma once
+// The process's async runtime: a multi-threaded pool running coroutine tasks
+// and a second pool for work that blocks on purpose (ANT+ search and connect).
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+namespace ventalora::runtime {
+
+namespace detail {
+// Logs an exception that escaped a detached task (target "ventalora_lib").
+void log_task_failure(std::exception_ptr error) noexcept;
+}  // namespace detail
+
+class Runtime {
+ public:
+  // worker_threads 0: the hardware concurrency, at least 2.
+  explicit Runtime(std::size_t worker_threads = 0, std::size_t blocking_threads = 4);
+  ~Runtime();  // stops and joins both pools
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  boost::asio::any_io_executor executor();           // for co_spawn of tasks
+  boost::asio::any_io_executor blocking_executor();  // for work that blocks on purpose
+
+  // Starts a detached task on executor(): either an awaitable or a callable
+  // returning one. An exception escaping the task is logged, not rethrown.
+  template <class F>
+  void spawn(F&& task) {
+    auto done = [](std::exception_ptr error, auto&&...) {
+      if (error) detail::log_task_failure(error);
+    };
+    boost::asio::co_spawn(executor(), std::forward<F>(task), std::move(done));
+  }
+
+  // Stops both pools; queued and suspended tasks are abandoned. Idempotent.
+  // Called from one of the pools' own threads it stops without joining.
+  void stop();
+
+ private:
+  boost::asio::thread_pool workers_;
+  boost::asio::thread_pool blocking_;
+  std::atomic<bool> stopped_{false};
+};
+
+// Runs `task` on `executor` and blocks the calling thread until it finishes,
+// returning its value or rethrowing its exception. For the main thread and
+// tests; never call it on a thread of the pool that runs `task`.
+template <class T, class Executor>
+T block_on(const Executor& executor, boost::asio::awaitable<T> task) {
+  return boost::asio::co_spawn(executor, std::move(task), boost::asio::use_future).get();
+}
+
+}  // namespace ventalora::runtime
