@@ -1,0 +1,101 @@
+#pragma once
+// The one JSON writer of the program: every record, event payload and export
+// goes through it, so numbers and strings look the same everywhere.
+//
+// Floats: the shortest text that reads back to the same double, laid out
+//   12.0, 0.1, 123.456, 0.000001, 1e21, 1.5e-7, -0.0
+// i.e. positional while 1e-7 < |d| < 1e21, otherwise mantissa "e" exponent
+// (no "+", no zero padding); an integral value keeps ".0"; a value that is not
+// finite is written as null.
+// Strings: '"', '\\' and control characters escaped, other bytes passed
+// through; a byte sequence that is not UTF-8 is replaced by U+FFFD so the
+// output is always valid JSON.
+// Pretty style: one member or element per line, two blanks per level,
+// `"key": value`, empty containers as [] and {}, no trailing line feed.
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ventalora::json {
+
+enum class Style { compact, pretty };
+
+class Writer {
+ public:
+  explicit Writer(Style style = Style::compact);
+
+  Writer& begin_object();
+  Writer& end_object();
+  Writer& begin_array();
+  Writer& end_array();
+  Writer& key(std::string_view k);
+
+  Writer& value(std::string_view s);
+  Writer& value(const char* s);
+  Writer& value(const std::string& s) { return value(std::string_view(s)); }
+  Writer& value(bool b);
+  Writer& value(double d);
+  Writer& value(float f) { return value(static_cast<double>(f)); }
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
+  Writer& value(T v) {
+    if constexpr (std::is_signed_v<T>) {
+      return write_signed(static_cast<long long>(v));
+    } else {
+      return write_unsigned(static_cast<unsigned long long>(v));
+    }
+  }
+  Writer& value(char) = delete;  // a character is not a number; pass a string
+  template <class T>
+  Writer& value(const std::optional<T>& v) {
+    if (!v) return null();
+    return value(*v);
+  }
+  Writer& null();
+
+  // `key(k)` then `value(v)`.
+  template <class T>
+  Writer& member(std::string_view k, const T& v) {
+    key(k);
+    return value(v);
+  }
+
+  // Splices an already written JSON value (compact text) in value position.
+  Writer& raw(std::string_view json_text);
+
+  // The text written so far; the writer starts over empty.
+  std::string take();
+
+ private:
+  Writer& write_signed(long long v);
+  Writer& write_unsigned(unsigned long long v);
+  void before_value();
+  void newline_indent(std::size_t depth);
+
+  struct Level {
+    bool is_object;
+    bool empty = true;
+  };
+  Style style_;
+  std::string out_;
+  std::vector<Level> stack_;
+  bool after_key_ = false;
+};
+
+// The float layout above; "null" when `d` is not finite.
+std::string format_double(double d);
+
+// Appends `s` as a JSON string literal (quotes included) to `out`.
+void append_string(std::string& out, std::string_view s);
+
+// Writes a JSON value with the layout above. Objects come out in ascending
+// byte order of their keys (the order nlohmann::json keeps them in).
+std::string dump(const nlohmann::json& v, Style style = Style::compact);
+
+}  // namespace ventalora::json
