@@ -1,11 +1,9 @@
 #include "app/dispatcher.h"
 
-#include <format>
-
 namespace ventalora::app {
 
 void invoke_handler(AppContext&, std::string_view name, CallArgs, Responder respond) {
-  respond(false, std::format("Command {} not found", name));
+  respond(false, "Command " + std::string(name) + " not found");
 }
 
 }  // namespace ventalora::app
