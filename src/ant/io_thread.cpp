@@ -1,0 +1,61 @@
+#include "ant/io_thread.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include "ant/ant_frame.h"
+#include "log/log.h"
+
+namespace ventalora::ant {
+
+namespace {
+
+constexpr int kInterface = 0;
+constexpr std::chrono::milliseconds kWriteTimeout{2000};
+constexpr std::chrono::milliseconds kReadTimeout{100};
+constexpr std::size_t kReadSize = 64;
+
+// Writes every queued frame. An empty queue ends the drain, and so does one
+// whose senders are all gone (the stop flag ends the thread, not this).
+void drain_commands(AntIoThreadArgs& args, spdlog::logger& log) {
+  while (auto command = args.commands.try_recv()) {
+    if (auto written = args.handle->bulk_write(args.out_endpoint, command->write, kWriteTimeout); !written) {
+      log.error("ANT+ write failed: {}", usb_error_text(written.error()));
+    }
+  }
+}
+
+}  // namespace
+
+void ant_io_thread(AntIoThreadArgs args) {
+  auto log = log::get(log::kAntManager);
+  log->info("ANT+ IO thread started");
+
+  std::array<std::uint8_t, kReadSize> buffer{};
+  while (!args.stop->load()) {
+    drain_commands(args, *log);
+    auto read = args.handle->bulk_read(args.in_endpoint, buffer, kReadTimeout);
+    if (!read) {
+      if (read.error() == UsbError::timeout) continue;
+      log->error("ANT+ IO read error: {}", usb_error_text(read.error()));
+      break;
+    }
+    const std::size_t received = std::min(*read, buffer.size());
+    if (auto message = ant_frame::decode(std::span(buffer).first(received))) {
+      args.channel_senders->deliver(*message);
+    }
+  }
+
+  (void)args.handle->release_interface(kInterface);
+  // The queue's end goes first, so a send() racing with the end fails rather
+  // than queueing a frame nobody will write.
+  { auto dropped = std::move(args.commands); }
+  args.channel_senders.reset();
+  args.stop.reset();
+  args.handle.reset();  // closes the device
+  log->info("ANT+ IO thread stopped");
+}
+
+}  // namespace ventalora::ant
