@@ -27,6 +27,8 @@ struct BreathFrame {
   std::optional<double> device_rer;
   std::optional<double> end_tidal_o2_pct;    // %
   std::optional<double> end_tidal_co2_pct;   // %
+
+  friend bool operator==(const BreathFrame&, const BreathFrame&) = default;
 };
 
 }  // namespace ventalora::calc
