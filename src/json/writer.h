@@ -14,6 +14,7 @@
 // `"key": value`, empty containers as [] and {}, no trailing line feed.
 #include <concepts>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,27 @@ class Writer {
     if (!v) return null();
     return value(*v);
   }
+  // A record: any type with a `write_json(Writer&, const T&)` found by ADL.
+  template <class T>
+    requires requires(Writer& w, const T& t) { write_json(w, t); }
+  Writer& value(const T& v) {
+    write_json(*this, v);
+    return *this;
+  }
+  // A list: a JSON array of its elements ([] when empty).
+  template <class T>
+  Writer& value(const std::vector<T>& items) {
+    begin_array();
+    for (const auto& item : items) value(item);
+    return end_array();
+  }
+  // A map with text keys: a JSON object in the map's key order.
+  template <class T, class Compare>
+  Writer& value(const std::map<std::string, T, Compare>& members) {
+    begin_object();
+    for (const auto& [k, item] : members) member(k, item);
+    return end_object();
+  }
   Writer& null();
 
   // `key(k)` then `value(v)`.
@@ -87,6 +109,14 @@ class Writer {
   std::vector<Level> stack_;
   bool after_key_ = false;
 };
+
+// Any value the writer takes (record, list, optional, scalar) as JSON text.
+template <class T>
+std::string to_text(const T& v, Style style = Style::compact) {
+  Writer w(style);
+  w.value(v);
+  return w.take();
+}
 
 // The float layout above; "null" when `d` is not finite.
 std::string format_double(double d);
