@@ -3,17 +3,21 @@
 // waiters are served first come, first served; a Guard may be held across
 // co_await. Works from any executor or thread; lock_blocking() is for plain
 // threads (main thread, tests) and must never be called on a runtime worker.
+//
+// A lock() wait can be cancelled through the awaiting coroutine's
+// cancellation slot (for example by `||` with a timeout): it then throws
+// boost::system::system_error(operation_aborted) and does not own the lock.
 #include <future>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "runtime/completion.h"
 #include "runtime/lock_core.h"
 
 namespace ventalora::runtime {
@@ -40,7 +44,7 @@ class AsyncMutex {
 
     // Releases early; the guard is empty afterwards.
     void unlock() {
-      if (owner_) std::exchange(owner_, nullptr)->core_.release();
+      if (owner_) std::exchange(owner_, nullptr)->core_->release();
     }
 
    private:
@@ -49,43 +53,48 @@ class AsyncMutex {
     AsyncMutex* owner_;
   };
 
-  explicit AsyncMutex(T value = T{}) : value_(std::move(value)) {}
+  explicit AsyncMutex(T value = T{})
+      : core_(std::make_shared<detail::LockCore>()), value_(std::move(value)) {}
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;
 
   boost::asio::awaitable<Guard> lock() {
-    if (core_.try_acquire()) co_return Guard(this);
-    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+    if (core_->try_acquire()) co_return Guard(this);
+    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
+                                         void(boost::system::error_code)>(
+        // Only trivially copyable captures here: g++ 12 mishandles lambdas
+        // with owning captures as temporaries of a co_await expression.
         [this](auto handler) {
-          auto ex = boost::asio::get_associated_executor(handler);
-          // The waiter resumes on its own executor, never inside release().
-          auto wake = [h = std::move(handler), ex]() mutable {
-            boost::asio::post(ex, std::move(h));
-          };
-          // The lock may have been freed since the fast path: then this
-          // posts at once.
-          core_.acquire_or_enqueue(std::move(wake));
+          auto& core = core_;
+          auto slot = boost::asio::get_associated_cancellation_slot(handler);
+          // The lock may have been freed since the fast path: then the
+          // handler is posted at once and the id is 0.
+          auto id = core->acquire_or_enqueue(detail::post_later(std::move(handler)));
+          if (id != 0) {
+            detail::on_cancel(slot, core, id,
+                              [](detail::LockCore& c, std::uint64_t waiter) { c.cancel(waiter); });
+          }
         },
         boost::asio::use_awaitable);
     co_return Guard(this);
   }
 
   std::optional<Guard> try_lock() {
-    if (core_.try_acquire()) return Guard(this);
+    if (core_->try_acquire()) return Guard(this);
     return std::nullopt;
   }
 
   Guard lock_blocking() {
-    if (core_.try_acquire()) return Guard(this);
+    if (core_->try_acquire()) return Guard(this);
     auto granted = std::make_shared<std::promise<void>>();
     auto ready = granted->get_future();
-    core_.acquire_or_enqueue([granted] { granted->set_value(); });
+    core_->acquire_or_enqueue([granted](boost::system::error_code) { granted->set_value(); });
     ready.wait();
     return Guard(this);
   }
 
  private:
-  detail::LockCore core_;
+  std::shared_ptr<detail::LockCore> core_;
   T value_;
 };
 

@@ -1,5 +1,6 @@
 #include "runtime/lock_core.h"
 
+#include <boost/asio/error.hpp>
 #include <utility>
 
 namespace ventalora::runtime::detail {
@@ -11,16 +12,33 @@ bool LockCore::try_acquire() {
   return true;
 }
 
-void LockCore::acquire_or_enqueue(Wake wake) {
+std::uint64_t LockCore::acquire_or_enqueue(Wake wake) {
   {
     std::lock_guard lock(mutex_);
     if (locked_) {
-      waiters_.push_back(std::move(wake));
-      return;
+      auto id = next_id_++;
+      waiters_.push_back({id, std::move(wake)});
+      return id;
     }
     locked_ = true;
   }
-  wake();
+  wake({});
+  return 0;
+}
+
+void LockCore::cancel(std::uint64_t id) {
+  Wake withdrawn;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = waiters_.begin(); it != waiters_.end(); ++it) {
+      if (it->id == id) {
+        withdrawn = std::move(it->wake);
+        waiters_.erase(it);
+        break;
+      }
+    }
+  }
+  if (withdrawn) withdrawn(boost::asio::error::operation_aborted);
 }
 
 void LockCore::release() {
@@ -33,10 +51,10 @@ void LockCore::release() {
     }
     // Ownership passes directly to the next waiter: locked_ stays true, so a
     // newcomer cannot barge in ahead of the queue.
-    next = std::move(waiters_.front());
+    next = std::move(waiters_.front().wake);
     waiters_.pop_front();
   }
-  next();
+  next({});
 }
 
 bool LockCore::locked() const {

@@ -3,15 +3,20 @@
 // the bookkeeping lives in one place; AsyncMutex only adds the value and the
 // awaitable front end.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+
+#include <boost/system/error_code.hpp>
 
 namespace ventalora::runtime::detail {
 
 class LockCore {
  public:
-  using Wake = std::move_only_function<void()>;
+  // Called once per waiter: with no error when the waiter now owns the lock,
+  // with operation_aborted when its wait was cancelled.
+  using Wake = std::move_only_function<void(boost::system::error_code)>;
 
   LockCore() = default;
   LockCore(const LockCore&) = delete;
@@ -20,11 +25,15 @@ class LockCore {
   // Takes the lock if it is free. Never waits.
   bool try_acquire();
 
-  // Queues `wake` for the lock. The lock is handed to waiters in arrival
-  // order: when it is a waiter's turn it already owns the lock and its `wake`
-  // is run (outside the internal mutex) to resume it. A free lock is taken at
-  // once and `wake` runs before this returns.
-  void acquire_or_enqueue(Wake wake);
+  // Queues `wake` for the lock and returns its waiter id. The lock is handed
+  // to waiters in arrival order: when it is a waiter's turn it already owns
+  // the lock and its `wake` is run (outside the internal mutex). A free lock
+  // is taken at once: `wake` runs before this returns and the id is 0.
+  std::uint64_t acquire_or_enqueue(Wake wake);
+
+  // Withdraws a queued waiter; its `wake` gets operation_aborted. Does
+  // nothing when the waiter was already given the lock.
+  void cancel(std::uint64_t id);
 
   // Releases the lock, or hands it straight to the oldest waiter.
   void release();
@@ -33,9 +42,14 @@ class LockCore {
   std::size_t waiting() const;
 
  private:
+  struct Waiter {
+    std::uint64_t id;
+    Wake wake;
+  };
   mutable std::mutex mutex_;
   bool locked_ = false;
-  std::deque<Wake> waiters_;
+  std::uint64_t next_id_ = 1;
+  std::deque<Waiter> waiters_;
 };
 
 }  // namespace ventalora::runtime::detail
