@@ -1,8 +1,19 @@
 #pragma once
 // The database handle. It holds only the path: every operation opens its own
-// connection (see connection.h), runs its statements and closes it.
+// connection (see connection.h), runs its statements and closes it before it
+// returns, on failure as well. Errors are the database's own message texts
+// (e.g. "FOREIGN KEY constraint failed", "database is locked",
+// "Query returned no rows") or a column-type error of the strict row readers.
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "db/person.h"
+#include "db/raw_sample.h"
+#include "db/reading.h"
+#include "db/session.h"
 
 namespace ventalora::db {
 
@@ -14,6 +25,69 @@ struct Store {
   // conversion of integer person/device/session keys to UUID texts. Keeps
   // nothing open. The error is SQLite's own message.
   static std::expected<void, std::string> open(const std::string& path);
+
+  // Persons.
+  // All persons in byte order of their names.
+  std::expected<std::vector<Person>, std::string> list_persons() const;
+  // Inserts a new inactive person with a fresh UUID and returns the row as stored.
+  std::expected<Person, std::string> create_person(const NewPerson& person) const;
+  std::expected<std::optional<Person>, std::string> get_person(const std::string& id) const;
+  std::expected<std::optional<Person>, std::string> get_active_person() const;
+  // Clears every active flag, then sets the one of `id` (an unknown id leaves
+  // nobody active).
+  std::expected<void, std::string> set_active_person(const std::string& id) const;
+  std::expected<void, std::string> update_person(const std::string& id,
+                                                 const PersonUpdate& person) const;
+  // Removes the person with all its sessions and their readings, analyser
+  // events and raw samples, in one transaction.
+  std::expected<void, std::string> delete_person(const std::string& id) const;
+
+  // Stored settings (app_state).
+  std::expected<std::optional<std::string>, std::string> get_app_state(const std::string& key) const;
+  std::expected<void, std::string> set_app_state(const std::string& key,
+                                                 const std::string& value) const;
+
+  // Sessions.
+  std::expected<Session, std::string> create_session(const NewSession& session) const;
+  std::expected<std::optional<Session>, std::string> get_session(const std::string& id) const;
+  // Newest started first; all persons when `person_id` is absent.
+  std::expected<std::vector<Session>, std::string> list_sessions(
+      const std::optional<std::string>& person_id) const;
+  std::expected<void, std::string> finish_session(const std::string& id, const std::string& status,
+                                                  const std::optional<std::string>& ended_at,
+                                                  std::optional<std::int32_t> duration_seconds,
+                                                  std::int32_t total_breaths) const;
+  std::expected<void, std::string> save_rpe(const std::string& id,
+                                            const std::string& rpe_data) const;
+  std::expected<void, std::string> update_session_name(const std::string& id,
+                                                       const std::string& name) const;
+  std::expected<void, std::string> update_session_description(
+      const std::string& id, const std::string& description) const;
+  std::expected<void, std::string> update_session_protocol_config(
+      const std::string& id, const std::string& protocol_config) const;
+  // Removes the session with its readings, analyser events and raw samples, in
+  // one transaction: a failure leaves everything in place.
+  std::expected<void, std::string> delete_session(const std::string& id) const;
+
+  // Readings (one per breath).
+  // Returns the count of inserted rows (1).
+  std::expected<int, std::string> insert_reading(const NewReading& reading) const;
+  // In order of second; equal seconds in insertion order.
+  std::expected<std::vector<SessionReading>, std::string> get_readings(
+      const std::string& session_id) const;
+
+  // Raw samples and analyser events.
+  // All samples of one call in one transaction: all stored or none.
+  std::expected<void, std::string> insert_raw_samples(const std::string& session_id,
+                                                      const std::vector<RawSample>& samples) const;
+  // Ordered by dev_t_ms, then insertion.
+  std::expected<std::vector<RawSample>, std::string> get_raw_samples(
+      const std::string& session_id) const;
+  std::expected<void, std::string> insert_analyzer_event(const std::string& session_id,
+                                                         const AnalyzerEventRow& event) const;
+  // Ordered by t_ms, then insertion.
+  std::expected<std::vector<AnalyzerEventRow>, std::string> get_analyzer_events(
+      const std::string& session_id) const;
 };
 
 }  // namespace ventalora::db

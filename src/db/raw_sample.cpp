@@ -1,0 +1,68 @@
+#include "db/raw_sample.h"
+
+#include "db/columns.h"
+#include "db/json_value.h"
+#include "json/writer.h"
+
+namespace ventalora::db {
+
+RawSample map_raw_sample_row(SQLite::Statement& row) {
+  RawSample s;
+  s.t_ms = read_i64(row, 0);
+  s.dev_t_ms = read_i64(row, 1);
+  s.o2_pct = read_f64(row, 2);
+  s.co2_pct = read_f64(row, 3);
+  s.rer = read_opt_f64(row, 4);
+  s.dp_pa = read_f64(row, 5);
+  s.phase = read_i64(row, 6);
+  s.breath_n = read_i64(row, 7);
+  return s;
+}
+
+AnalyzerEventRow map_analyzer_event_row(SQLite::Statement& row) {
+  AnalyzerEventRow e;
+  e.t_ms = read_i64(row, 0);
+  e.analyzer = read_text(row, 1);
+  e.kind = read_text(row, 2);
+  e.code = read_opt_i64(row, 3);
+  e.message = read_text(row, 4);
+  return e;
+}
+
+void write_json(json::Writer& w, const RawSample& s) {
+  w.begin_object()
+      .member("tMs", s.t_ms)
+      .member("devTMs", s.dev_t_ms)
+      .member("o2Pct", s.o2_pct)
+      .member("co2Pct", s.co2_pct)
+      .member("rer", s.rer)
+      .member("dpPa", s.dp_pa)
+      .member("phase", s.phase)
+      .member("breathN", s.breath_n)
+      .end_object();
+}
+
+nlohmann::json json_value(const RawSample& s) {
+  nlohmann::json j = nlohmann::json::object();
+  j["tMs"] = s.t_ms;
+  j["devTMs"] = s.dev_t_ms;
+  j["o2Pct"] = s.o2_pct;
+  j["co2Pct"] = s.co2_pct;
+  j["rer"] = value_or_null(s.rer);
+  j["dpPa"] = s.dp_pa;
+  j["phase"] = s.phase;
+  j["breathN"] = s.breath_n;
+  return j;
+}
+
+nlohmann::json json_value(const AnalyzerEventRow& e) {
+  nlohmann::json j = nlohmann::json::object();
+  j["t_ms"] = e.t_ms;
+  j["analyzer"] = e.analyzer;
+  j["kind"] = e.kind;
+  j["code"] = value_or_null(e.code);
+  j["message"] = e.message;
+  return j;
+}
+
+}  // namespace ventalora::db

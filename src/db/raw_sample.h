@@ -1,0 +1,47 @@
+#pragma once
+// What an analyser delivers besides breaths: raw sensor samples (about 30 per
+// second, KVX-1) and status events.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <SQLiteCpp/Statement.h>
+#include <nlohmann/json.hpp>
+
+namespace ventalora::json {
+class Writer;
+}
+
+namespace ventalora::db {
+
+struct RawSample {
+  std::int64_t t_ms = 0;      // since the live clock of the recording
+  std::int64_t dev_t_ms = 0;  // the analyser's own time stamp
+  double o2_pct = 0;
+  double co2_pct = 0;
+  std::optional<double> rer;
+  double dp_pa = 0;
+  std::int64_t phase = 0;
+  std::int64_t breath_n = 0;
+};
+
+struct AnalyzerEventRow {
+  std::int64_t t_ms = 0;  // 0 for the snapshot written when a recording begins
+  std::string analyzer;
+  std::string kind;
+  std::optional<std::int64_t> code;
+  std::string message;
+};
+
+// Read a row of the respective SELECT. Throw ColumnError on a wrong storage class.
+RawSample map_raw_sample_row(SQLite::Statement& row);
+AnalyzerEventRow map_analyzer_event_row(SQLite::Statement& row);
+
+// JSON text form of a raw sample: compact, 8 camelCase keys in field order.
+void write_json(json::Writer& w, const RawSample& s);
+// JSON value forms (keys kept in byte order), for the session export. The
+// event's time key stays "t_ms".
+nlohmann::json json_value(const RawSample& s);
+nlohmann::json json_value(const AnalyzerEventRow& e);
+
+}  // namespace ventalora::db
