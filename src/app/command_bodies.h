@@ -1,0 +1,11 @@
+#pragma once
+// One register function per command area; command_bodies.cpp calls them all.
+// To plug in an area: add commands_<area>.cpp with its function, declare it
+// here and call it from register_command_bodies.
+#include "app/command_registry.h"
+
+namespace ventalora::app {
+
+void register_ant_commands(CommandRegistry& registry);  // commands_ant.cpp
+
+}  // namespace ventalora::app

@@ -1,0 +1,319 @@
+#include "app/dispatcher.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/command_registry.h"
+#include "app/command_table.h"
+#include "runtime/runtime.h"
+#include "support/app_fixture.h"
+#include "support/call_recorder.h"
+
+namespace {
+
+using namespace ventalora;
+using namespace ventalora::app;
+using test::CallRecorder;
+
+const std::string kStateMissing =
+    "state not managed for field `state` on command `{}`. You must call `.manage()` before using this command";
+
+std::string state_missing(std::string_view command) {
+  std::string s = kStateMissing;
+  return s.replace(s.find("{}"), 2, command);
+}
+
+// Records what the bodies saw.
+struct Seen {
+  std::atomic<int> runs{0};
+  std::mutex mutex;
+  std::optional<DecodedArgs> args;
+  std::thread::id thread;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : runtime_(2, 1) {
+    ctx_.state = test::make_test_state();
+    ctx_.runtime = &runtime_;
+  }
+
+  // A registry whose bodies all record their call and answer `result`.
+  CommandRegistry recording_registry(CommandResult result) {
+    CommandRegistry r;
+    for (const CommandDef& def : command_table()) {
+      if (def.mode == CommandMode::sync) {
+        r.add_sync(def.name, [this, result](const CommandCall& call) {
+          note(call);
+          return result;
+        });
+      } else {
+        r.add_async(def.name, [this, result](CommandCall call) -> boost::asio::awaitable<CommandResult> {
+          note(call);
+          co_return result;
+        });
+      }
+    }
+    return r;
+  }
+
+  void note(const CommandCall& call) {
+    std::lock_guard lock(seen_.mutex);
+    seen_.args = call.args;
+    seen_.thread = std::this_thread::get_id();
+    ++seen_.runs;
+  }
+
+  runtime::Runtime runtime_;
+  AppContext ctx_;
+  Seen seen_;
+};
+
+TEST_F(DispatcherTest, UnknownNamesAreRefusedOnce) {
+  CallRecorder rec;
+  for (const char* name : {"List_persons", "list_persons ", "nope", ""}) {
+    EXPECT_FALSE(invoke_handler(ctx_, name, std::string("{}"), rec.responder()));
+  }
+  const auto answers = rec.answers();
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_FALSE(answers[0].ok);
+  EXPECT_EQ(answers[0].text, "Command List_persons not found");
+  EXPECT_EQ(answers[1].text, "Command list_persons  not found");
+  EXPECT_EQ(answers[3].text, "Command  not found");
+}
+
+TEST_F(DispatcherTest, SyncCommandRunsInPlaceWithDecodedArguments) {
+  const auto registry = recording_registry(reply::text("[]"));
+  CallRecorder rec;
+  EXPECT_TRUE(dispatch(registry, ctx_, "create_person",
+                       std::string(R"({"name":"Ana","heightCm":170,"birthYear":1990,"gender":null,"x":1})"),
+                       rec.responder()));
+  // Answered before dispatch returned, on this thread.
+  const auto answers = rec.answers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].ok);
+  EXPECT_EQ(answers[0].text, R"("[]")");
+  EXPECT_EQ(seen_.thread, std::this_thread::get_id());
+  ASSERT_TRUE(seen_.args);
+  EXPECT_EQ(seen_.args->text("name"), "Ana");
+  EXPECT_EQ(seen_.args->optional_number("heightCm"), 170.0);
+  EXPECT_EQ(seen_.args->optional_integer("birthYear"), 1990);
+  EXPECT_EQ(seen_.args->optional_text("gender"), std::nullopt);
+  EXPECT_EQ(seen_.args->optional_integer("hrMax"), std::nullopt);
+}
+
+TEST_F(DispatcherTest, AsyncCommandRunsOnTheRuntime) {
+  const auto registry = recording_registry(reply::nothing());
+  CallRecorder rec;
+  EXPECT_TRUE(dispatch(registry, ctx_, "set_trainer_target_power", std::string(R"({"watts":-5})"), rec.responder()));
+  const auto answers = rec.wait_for(1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].ok);
+  EXPECT_EQ(answers[0].text, "null");
+  EXPECT_NE(seen_.thread, std::this_thread::get_id());
+  EXPECT_EQ(seen_.args->int16("watts"), -5);
+}
+
+TEST_F(DispatcherTest, RefusalsNeverRunTheBody) {
+  const auto registry = recording_registry(reply::nothing());
+  struct Case {
+    const char* command;
+    CallArgs args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"create_person", std::string("{}"),
+       "invalid args `name` for command `create_person`: command create_person missing required key name"},
+      {"update_person", std::string(R"({"avatarColor":"#fff"})"),
+       "invalid args `personId` for command `update_person`: command update_person missing required key personId"},
+      {"create_person", std::string(R"({"name":"A","birthYear":1990.5})"),
+       "invalid args `birthYear` for command `create_person`: invalid type: floating point `1990.5`, expected a "
+       "32-bit integer"},
+      {"create_person", std::string(R"({"name":"A","heightCm":"180"})"),
+       "invalid args `heightCm` for command `create_person`: invalid type: a string, expected a number"},
+      {"set_trainer_target_power", std::string(R"({"watts":40000})"),
+       "invalid args `watts` for command `set_trainer_target_power`: invalid value: integer `40000`, expected a "
+       "16-bit integer"},
+      {"connect_ant", std::vector<std::uint8_t>{1, 2, 3},
+       "invalid args `wantPower` for command `connect_ant`: command connect_ant expected a value for key "
+       "wantPower but the IPC call used a bytes payload"},
+      {"start_preview_session", std::vector<std::uint8_t>{},
+       "invalid args `recordRaw` for command `start_preview_session`: command start_preview_session expected a "
+       "value for key recordRaw but the IPC call used a bytes payload"},
+      {"connect_ant", std::string(R"({"wantPower":true,"wantHr":null})"),
+       "invalid args `wantHr` for command `connect_ant`: invalid type: null, expected a boolean"},
+      {"get_session", std::string("{\"sessionId\":"),
+       "invalid args for command `get_session`: [json.exception.parse_error.101] parse error at line 1, column "
+       "14: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+  };
+  CallRecorder rec;
+  for (const auto& c : cases) dispatch(registry, ctx_, c.command, c.args, rec.responder());
+  const auto answers = rec.wait_for(std::size(cases));
+  ASSERT_EQ(answers.size(), std::size(cases));
+  // Async refusals may arrive in any order.
+  for (const auto& c : cases) {
+    const bool found = std::ranges::any_of(answers, [&](const auto& a) { return !a.ok && a.text == c.error; });
+    EXPECT_TRUE(found) << c.error;
+  }
+  EXPECT_EQ(seen_.runs.load(), 0);
+}
+
+TEST_F(DispatcherTest, AcceptedShapesOfOptionalArguments) {
+  const auto registry = recording_registry(reply::nothing());
+  struct Case {
+    const char* command;
+    CallArgs args;
+  };
+  const Case cases[] = {
+      {"begin_recording", std::string("")},
+      {"begin_recording", std::string("{}")},
+      {"start_preview_session", std::string(R"({"recordRaw":null})")},
+      {"start_preview_session", std::string(R"({"recordRaw":false})")},
+      {"list_persons", std::vector<std::uint8_t>{0xff}},  // no arguments: bytes are fine
+      {"list_sessions", std::string("[1,2]")},             // no keys: the optional is none
+  };
+  CallRecorder rec;
+  for (const auto& c : cases) dispatch(registry, ctx_, c.command, c.args, rec.responder());
+  const auto answers = rec.wait_for(std::size(cases));
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (const auto& a : answers) EXPECT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(seen_.runs.load(), static_cast<int>(std::size(cases)));
+}
+
+TEST_F(DispatcherTest, MissingStateIsRefusedBeforeDecoding) {
+  const auto registry = recording_registry(reply::nothing());
+  ctx_.state.reset();
+  CallRecorder rec;
+  dispatch(registry, ctx_, "create_person", std::string("{}"), rec.responder());
+  dispatch(registry, ctx_, "check_ant_dongle", std::string("{}"), rec.responder());
+  dispatch(registry, ctx_, "get_licenses_text", std::string("{}"), rec.responder());  // takes no state
+  dispatch(registry, ctx_, "get_demo_status", std::string("{}"), rec.responder());    // takes no state
+  const auto answers = rec.wait_for(4);
+  ASSERT_EQ(answers.size(), 4u);
+  const auto count = [&](const std::string& text) {
+    return std::ranges::count_if(answers, [&](const auto& a) { return a.text == text; });
+  };
+  EXPECT_EQ(count(state_missing("create_person")), 1);
+  EXPECT_EQ(count(state_missing("check_ant_dongle")), 1);
+  EXPECT_EQ(count("null"), 2);
+  EXPECT_EQ(seen_.runs.load(), 2);
+}
+
+TEST_F(DispatcherTest, CommandsWithoutBodyAnswerNotAvailable) {
+  const CommandRegistry empty;
+  CallRecorder rec;
+  dispatch(empty, ctx_, "begin_recording", std::string("{}"), rec.responder());
+  dispatch(empty, ctx_, "list_persons", std::string("{}"), rec.responder());
+  const auto answers = rec.wait_for(2);
+  ASSERT_EQ(answers.size(), 2u);
+  const auto has = [&](const char* text) {
+    return std::ranges::any_of(answers, [&](const auto& a) { return !a.ok && a.text == text; });
+  };
+  EXPECT_TRUE(has("Command begin_recording is not available yet"));
+  EXPECT_TRUE(has("Command list_persons is not available yet"));
+}
+
+TEST_F(DispatcherTest, ThrowingBodiesAnswerAnErrorOnce) {
+  CommandRegistry r;
+  r.add_sync("list_persons", [](const CommandCall&) -> CommandResult { throw std::runtime_error("disk gone"); });
+  r.add_sync("get_active_person", [](const CommandCall&) -> CommandResult { throw 42; });
+  r.add_async("scan_devices", [](CommandCall) -> boost::asio::awaitable<CommandResult> {
+    throw std::runtime_error("adapter gone");
+    co_return reply::nothing();
+  });
+  r.add_async("stop_live", [](CommandCall call) -> boost::asio::awaitable<CommandResult> {
+    (void)call.args.text("noSuchKey");  // a body asking for an argument it does not have
+    co_return reply::nothing();
+  });
+  r.add_async("get_metabolic_mode", [](CommandCall) -> boost::asio::awaitable<CommandResult> {
+    co_return std::unexpected(std::string("Failed to read model: busy"));
+  });
+  CallRecorder rec;
+  for (const char* name : {"list_persons", "get_active_person", "scan_devices", "stop_live", "get_metabolic_mode"}) {
+    dispatch(r, ctx_, name, std::string("{}"), rec.responder());
+  }
+  const auto all = rec.wait_for(5);
+  ASSERT_EQ(all.size(), 5u);
+  const auto has = [&](const std::string& text) {
+    return std::ranges::count_if(all, [&](const auto& a) { return !a.ok && a.text == text; }) == 1;
+  };
+  EXPECT_TRUE(has("Command list_persons failed: disk gone"));
+  EXPECT_TRUE(has("Command get_active_person failed: unknown error"));
+  EXPECT_TRUE(has("Command scan_devices failed: adapter gone"));
+  EXPECT_TRUE(has("Command stop_live failed: no argument `noSuchKey` for this command"));
+  EXPECT_TRUE(has("Failed to read model: busy"));
+}
+
+TEST_F(DispatcherTest, ResultsAreSerialisedAsJson) {
+  struct Case {
+    CommandResult result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {reply::nothing(), "null"},
+      {reply::boolean(true), "true"},
+      {reply::text("line\n\"q\""), R"("line\n\"q\"")"},
+      {reply::text(R"([{"id":"a"}])"), R"("[{\"id\":\"a\"}]")"},
+  };
+  CallRecorder rec;
+  for (const auto& c : cases) {
+    CommandRegistry r;
+    r.add_sync("get_licenses_text", [&](const CommandCall&) { return c.result; });
+    dispatch(r, ctx_, "get_licenses_text", std::string("{}"), rec.responder());
+  }
+  const auto answers = rec.answers();
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_TRUE(answers[i].ok);
+    EXPECT_EQ(answers[i].text, cases[i].text);
+  }
+}
+
+TEST_F(DispatcherTest, CheckAntDongleIsFalseWithoutAStick) {
+  CallRecorder rec;
+  EXPECT_TRUE(invoke_handler(ctx_, "check_ant_dongle", std::string("{}"), rec.responder()));
+  const auto answers = rec.wait_for(1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].ok);
+  EXPECT_EQ(answers[0].text, "false");
+}
+
+TEST_F(DispatcherTest, DefaultBodiesAnswerEveryCommandOnce) {
+  CallRecorder rec;
+  for (const CommandDef& def : command_table()) {
+    invoke_handler(ctx_, def.name, std::string("{}"), rec.responder());
+  }
+  const auto answers = rec.wait_for(command_table().size());
+  EXPECT_EQ(answers.size(), command_table().size());
+}
+
+TEST(DispatcherNoRuntime, AsyncCommandsAreAnsweredWithoutARuntime) {
+  AppContext ctx;
+  ctx.state = test::make_test_state();
+  CallRecorder rec;
+  invoke_handler(ctx, "check_ant_dongle", std::string("{}"), rec.responder());
+  const auto answers = rec.answers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].text, "Command check_ant_dongle could not start: no async runtime");
+}
+
+TEST(DispatcherCancel, ATaskDroppedByAStoppedRuntimeIsAnswered) {
+  CallRecorder rec;
+  {
+    runtime::Runtime rt(1, 1);
+    AppContext ctx;
+    ctx.state = test::make_test_state();
+    ctx.runtime = &rt;
+    rt.stop();
+    invoke_handler(ctx, "check_ant_dongle", std::string("{}"), rec.responder());
+  }
+  const auto answers = rec.wait_for(1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].ok);
+  EXPECT_EQ(answers[0].text, "Command check_ant_dongle was cancelled");
+}
+
+}  // namespace
