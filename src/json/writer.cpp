@@ -67,7 +67,7 @@ void dump_into(std::string& out, const nlohmann::json& v, Style style, std::size
       return;
     }
     case T::number_float:
-      out += format_double(v.get<double>());
+      append_double(out, v.get<double>());
       return;
     case T::string:
       append_string(out, v.get_ref<const std::string&>());
@@ -104,7 +104,7 @@ void dump_into(std::string& out, const nlohmann::json& v, Style style, std::size
       }
       out.push_back('{');
       bool first = true;
-      for (const auto& [k, item] : v.items()) {
+      for (const auto& [k, item] : v.get_ref<const nlohmann::json::object_t&>()) {
         if (!first) out.push_back(',');
         first = false;
         if (pretty) indent(out, depth + 1);
@@ -122,54 +122,63 @@ void dump_into(std::string& out, const nlohmann::json& v, Style style, std::size
 
 }  // namespace
 
-std::string format_double(double d) {
-  if (!std::isfinite(d)) return "null";
-  // Shortest round-trip digits in scientific form, e.g. "-1.2345e+22", "1e-07".
-  std::array<char, 64> buf;
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
-  std::string_view sci(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
-
-  std::string out;
-  if (!sci.empty() && sci.front() == '-') {
-    out.push_back('-');
-    sci.remove_prefix(1);
+void append_double(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
   }
-  const auto e_pos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_pos)) {
-    if (c != '.') digits.push_back(c);
+  // Shortest round-trip digits in scientific form, e.g. "-1.2345e+22", "1e-07".
+  std::array<char, 40> buf;
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+  const char* p = buf.data();
+  const char* end = r.ptr;
+  if (*p == '-') {
+    out.push_back('-');
+    ++p;
+  }
+  // Mantissa digits without the point.
+  std::array<char, 24> digits;
+  int k = 0;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p != '.') digits[static_cast<std::size_t>(k++)] = *p;
   }
   int exp10 = 0;
-  std::string_view exp_text = sci.substr(e_pos + 1);
-  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
-
+  if (p != end) {
+    ++p;  // 'e'
+    if (p != end && *p == '+') ++p;
+    std::from_chars(p, end, exp10);
+  }
+  const char* dg = digits.data();
   // value = 0.<digits> * 10^n
-  const int k = static_cast<int>(digits.size());
   const int n = exp10 + 1;
   if (k <= n && n <= 21) {
-    out += digits;
+    out.append(dg, static_cast<std::size_t>(k));
     out.append(static_cast<std::size_t>(n - k), '0');
     out += ".0";
   } else if (0 < n && n <= 21) {
-    out.append(digits, 0, static_cast<std::size_t>(n));
+    out.append(dg, static_cast<std::size_t>(n));
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(n));
+    out.append(dg + n, static_cast<std::size_t>(k - n));
   } else if (-6 < n && n <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-n), '0');
-    out += digits;
+    out.append(dg, static_cast<std::size_t>(k));
   } else {
-    out.push_back(digits[0]);
+    out.push_back(dg[0]);
     if (k > 1) {
       out.push_back('.');
-      out.append(digits, 1);
+      out.append(dg + 1, static_cast<std::size_t>(k - 1));
     }
     out.push_back('e');
     std::array<char, 8> eb;
     auto er = std::to_chars(eb.data(), eb.data() + eb.size(), n - 1);
     out.append(eb.data(), er.ptr);
   }
+}
+
+std::string format_double(double d) {
+  std::string out;
+  append_double(out, d);
   return out;
 }
 
@@ -286,7 +295,7 @@ Writer& Writer::value(bool b) {
 
 Writer& Writer::value(double d) {
   before_value();
-  out_ += format_double(d);
+  append_double(out_, d);
   return *this;
 }
 

@@ -121,6 +121,9 @@ std::string to_text(const T& v, Style style = Style::compact) {
 // The float layout above; "null" when `d` is not finite.
 std::string format_double(double d);
 
+// Appends the float layout of `d` to `out`.
+void append_double(std::string& out, double d);
+
 // Appends `s` as a JSON string literal (quotes included) to `out`.
 void append_string(std::string& out, std::string_view s);
 

@@ -1,0 +1,84 @@
+// Our writer against nlohmann's own dump on the same document: a JSON export
+// of one hour of raw samples (about 108000 small objects), compact and pretty.
+// Prints the ratio ours / nlohmann for each style.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "json/writer.h"
+
+namespace {
+
+nlohmann::json make_document() {
+  nlohmann::json samples = nlohmann::json::array();
+  for (int i = 0; i < 108000; ++i) {
+    samples.push_back({{"breathN", i / 100},
+                       {"co2Pct", 3.9 + (i % 17) * 0.013},
+                       {"devTMs", 33 * i},
+                       {"dpPa", -12.5 + (i % 29) * 0.77},
+                       {"id", i + 1},
+                       {"o2Pct", 16.2 + (i % 13) * 0.011},
+                       {"phase", i % 4},
+                       {"rer", i % 5 == 0 ? nlohmann::json(nullptr) : nlohmann::json(0.8 + (i % 7) * 0.01)},
+                       {"tMs", 33 * i + 5}});
+  }
+  return {{"raw_samples", samples}, {"app", "Ventalora"}};
+}
+
+const nlohmann::json& document() {
+  static const nlohmann::json doc = make_document();
+  return doc;
+}
+
+void BM_OurCompact(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ventalora::json::dump(document(), ventalora::json::Style::compact));
+}
+void BM_NlohmannCompact(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(document().dump());
+}
+void BM_OurPretty(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ventalora::json::dump(document(), ventalora::json::Style::pretty));
+}
+void BM_NlohmannPretty(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(document().dump(2));
+}
+
+BENCHMARK(BM_OurCompact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannCompact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurPretty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannPretty)->Unit(benchmark::kMillisecond);
+
+// Collects the mean time per benchmark so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ratio = [&](const char* ours, const char* bare) {
+      if (times_.contains(ours) && times_.contains(bare) && times_[bare] > 0) {
+        std::printf("ratio %s / %s = %.2f\n", ours, bare, times_[ours] / times_[bare]);
+      }
+    };
+    ratio("BM_OurCompact", "BM_NlohmannCompact");
+    ratio("BM_OurPretty", "BM_NlohmannPretty");
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  (void)document();  // built once, outside the timed loops
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
