@@ -65,15 +65,15 @@ class AsyncMutex {
         // Only trivially copyable captures here: g++ 12 mishandles lambdas
         // with owning captures as temporaries of a co_await expression.
         [this](auto handler) {
-          auto& core = core_;
           auto slot = boost::asio::get_associated_cancellation_slot(handler);
+          // The cancellation hook goes in before the waiter is queued: once
+          // queued, this coroutine may be resumed on another thread at once.
+          auto id = core_->next_id();
+          detail::on_cancel(slot, core_, id,
+                            [](detail::LockCore& c, std::uint64_t waiter) { c.cancel(waiter); });
           // The lock may have been freed since the fast path: then the
-          // handler is posted at once and the id is 0.
-          auto id = core->acquire_or_enqueue(detail::post_later(std::move(handler)));
-          if (id != 0) {
-            detail::on_cancel(slot, core, id,
-                              [](detail::LockCore& c, std::uint64_t waiter) { c.cancel(waiter); });
-          }
+          // handler is posted at once.
+          core_->acquire_or_enqueue(id, detail::post_later(std::move(handler)));
         },
         boost::asio::use_awaitable);
     co_return Guard(this);
@@ -88,7 +88,8 @@ class AsyncMutex {
     if (core_->try_acquire()) return Guard(this);
     auto granted = std::make_shared<std::promise<void>>();
     auto ready = granted->get_future();
-    core_->acquire_or_enqueue([granted](boost::system::error_code) { granted->set_value(); });
+    core_->acquire_or_enqueue(core_->next_id(),
+                              [granted](boost::system::error_code) { granted->set_value(); });
     ready.wait();
     return Guard(this);
   }

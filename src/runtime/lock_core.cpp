@@ -12,18 +12,21 @@ bool LockCore::try_acquire() {
   return true;
 }
 
-std::uint64_t LockCore::acquire_or_enqueue(Wake wake) {
+std::uint64_t LockCore::next_id() {
+  std::lock_guard lock(mutex_);
+  return next_id_++;
+}
+
+void LockCore::acquire_or_enqueue(std::uint64_t id, Wake wake) {
   {
     std::lock_guard lock(mutex_);
     if (locked_) {
-      auto id = next_id_++;
       waiters_.push_back({id, std::move(wake)});
-      return id;
+      return;
     }
     locked_ = true;
   }
   wake({});
-  return 0;
 }
 
 void LockCore::cancel(std::uint64_t id) {

@@ -25,11 +25,14 @@ class LockCore {
   // Takes the lock if it is free. Never waits.
   bool try_acquire();
 
-  // Queues `wake` for the lock and returns its waiter id. The lock is handed
-  // to waiters in arrival order: when it is a waiter's turn it already owns
-  // the lock and its `wake` is run (outside the internal mutex). A free lock
-  // is taken at once: `wake` runs before this returns and the id is 0.
-  std::uint64_t acquire_or_enqueue(Wake wake);
+  // A fresh waiter id, so a cancellation hook can be set up before queueing.
+  std::uint64_t next_id();
+
+  // Queues `wake` under `id` for the lock. The lock is handed to waiters in
+  // arrival order: when it is a waiter's turn it already owns the lock and
+  // its `wake` is run (outside the internal mutex). A free lock is taken at
+  // once and `wake` runs before this returns.
+  void acquire_or_enqueue(std::uint64_t id, Wake wake);
 
   // Withdraws a queued waiter; its `wake` gets operation_aborted. Does
   // nothing when the waiter was already given the lock.
@@ -48,7 +51,7 @@ class LockCore {
   };
   mutable std::mutex mutex_;
   bool locked_ = false;
-  std::uint64_t next_id_ = 1;
+  std::uint64_t next_id_ = 1;  // guarded by mutex_
   std::deque<Waiter> waiters_;
 };
 
