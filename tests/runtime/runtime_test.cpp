@@ -82,3 +82,46 @@ TEST(Runtime, DefaultWorkerCountIsAtLeastTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+using boost::asio::awaitable;
+using namespace ventalora::runtime;
+
+TEST(Runtime, AbortEndsATaskWaitingOnItsChannelAndClosesWhatItHolds) {
+  Runtime rt(2, 1);
+  auto [in_tx, in_rx] = channel<int>(4);
+  auto [out_tx, out_rx] = channel<int>(4);
+  auto task = rt.spawn_abortable([rx = std::move(in_rx), tx = std::move(out_tx)]() mutable -> awaitable<void> {
+    while (auto v = co_await rx.recv()) co_await tx.send(*v * 10);
+  });
+  ASSERT_TRUE(in_tx.send_blocking(1));
+  EXPECT_EQ(out_rx.recv_blocking(), std::optional<int>(10));
+  EXPECT_FALSE(task.is_finished());
+  task.abort();
+  // The task unwound: its sender is gone, so the output channel ends, and
+  // its receiver is gone, so our sends are refused.
+  EXPECT_EQ(out_rx.recv_blocking(), std::nullopt);
+  EXPECT_FALSE(in_tx.send_blocking(2));
+  while (!task.is_finished()) std::this_thread::yield();
+  task.abort();  // repeating it after the end is harmless
+}
+
+TEST(Runtime, AbortWhileTheTaskRunsTakesEffectWhenItNextWaits) {
+  Runtime rt(2, 1);
+  std::atomic<bool> go{false};
+  auto [tx, rx] = channel<int>(1);
+  ASSERT_EQ(tx.try_send(0), TrySend::ok);  // full: the task's send will have to wait
+  auto task = rt.spawn_abortable([&go, tx = tx]() -> awaitable<void> {
+    while (!go.load()) std::this_thread::yield();  // busy, not waiting, when aborted
+    co_await tx.send(1);                             // this wait is cut short
+  });
+  { auto gone = std::move(tx); }
+  task.abort();  // queued behind the running step
+  go = true;
+  while (!task.is_finished()) std::this_thread::yield();
+  EXPECT_EQ(rx.recv_blocking(), std::optional<int>(0));
+  EXPECT_EQ(rx.recv_blocking(), std::nullopt);  // 1 was never delivered
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Starts the built program in a fresh data folder with the engine's DevTools
+// port open, and drives its page over the DevTools protocol.
+import { spawn } from 'node:child_process'
+import { mkdtempSync, mkdirSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { createServer } from 'node:net'
+import CDP from 'chrome-remote-interface'
+
+/** A port that is free on the loopback address right now. */
+function freePort() {
+  return new Promise((res, rej) => {
+    const server = createServer()
+    server.on('error', rej)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => res(port))
+    })
+  })
+}
+
+export const outputDir = resolve(import.meta.dirname, '..', '..', 'test-output', 'e2e')
+
+export class Program {
+  constructor({ home } = {}) {
+    this.home = home ?? mkdtempSync(join(tmpdir(), 'ventalora-e2e-'))
+    this.dataDir = join(this.home, 'data')
+    this.log = ''
+    this.exited = null
+  }
+
+  /** The folder that holds ventalora.db. */
+  get appDataDir() {
+    return join(this.dataDir, 'org.ventalora.app')
+  }
+
+  async start() {
+    try {
+      return await this.#start()
+    } catch (err) {
+      if (this.child && !this.exited) {
+        this.child.kill('SIGKILL')
+        await this.exitPromise
+      }
+      throw err
+    }
+  }
+
+  async #start() {
+    mkdirSync(this.dataDir, { recursive: true })
+    const wanted = await freePort()
+    const env = {
+      ...process.env,
+      HOME: this.home,
+      XDG_DATA_HOME: this.dataDir,
+      XDG_CONFIG_HOME: join(this.home, 'config'),
+      XDG_CACHE_HOME: join(this.home, 'cache'),
+      XDG_RUNTIME_DIR: this.home,
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${wanted}`,
+    }
+    this.child = spawn(process.env.VENTALORA_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+    this.exitPromise = new Promise((res) => {
+      this.child.on('exit', (code, signal) => {
+        this.exited = { code, signal }
+        res(this.exited)
+      })
+    })
+    const port = await new Promise((res, rej) => {
+      const timer = setTimeout(() => rej(new Error(`no DevTools port; log:\n${this.log}`)), 60000)
+      const onData = (chunk) => {
+        this.log += chunk.toString()
+        const m = this.log.match(/DevTools listening on ws:\/\/127\.0\.0\.1:(\d+)\//)
+        if (m) {
+          clearTimeout(timer)
+          res(Number(m[1]))
+        }
+      }
+      this.child.stderr.on('data', onData)
+      this.child.stdout.on('data', onData)
+      this.exitPromise.then(() => {
+        clearTimeout(timer)
+        rej(new Error(`program exited early: ${JSON.stringify(this.exited)}\n${this.log}`))
+      })
+    })
+    this.port = port
+    const target = await this.#waitFor(async () => {
+      const targets = await CDP.List({ host: '127.0.0.1', port })
+      return targets.find((t) => t.type === 'page' && t.url.startsWith('ventalora://'))
+    }, 'the page')
+    this.cdp = await CDP({ host: '127.0.0.1', port, target })
+    await this.cdp.Runtime.enable()
+    return this
+  }
+
+  /** Evaluates an expression in the page; promises are awaited. */
+  async evaluate(expression) {
+    const { result, exceptionDetails } = await this.cdp.Runtime.evaluate({
+      expression,
+      awaitPromise: true,
+      returnByValue: true,
+    })
+    if (exceptionDetails) {
+      const text = exceptionDetails.exception?.value ?? exceptionDetails.exception?.description ?? exceptionDetails.text
+      throw new Error(String(text))
+    }
+    return result.value
+  }
+
+  /** Calls a command through the page's bridge: {ok, value} or {ok:false, error}. */
+  async invoke(name, args = {}) {
+    return this.evaluate(
+      `window.ventalora.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})` +
+        `.then(v => ({ ok: true, value: v }), e => ({ ok: false, error: String(e) }))`,
+    )
+  }
+
+  async waitForPage(expression, what = expression) {
+    return this.#waitFor(async () => (await this.evaluate(expression)) || null, what)
+  }
+
+  /** Ends the program the way the desktop does (SIGTERM closes the window). */
+  async stop(signal = 'SIGTERM') {
+    await this.cdp?.close().catch(() => {})
+    if (!this.exited) this.child.kill(signal)
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 30000)
+    const exit = await this.exitPromise
+    clearTimeout(timer)
+    return exit
+  }
+
+  async #waitFor(probe, what, timeoutMs = 30000) {
+    const end = Date.now() + timeoutMs
+    let lastError
+    while (Date.now() < end) {
+      if (this.exited) throw new Error(`program exited early: ${JSON.stringify(this.exited)}\n${this.log}`)
+      try {
+        const value = await probe()
+        if (value) return value
+      } catch (err) {
+        lastError = err
+      }
+      await new Promise((r) => setTimeout(r, 200))
+    }
+    throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}\n${this.log}`)
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Start-up and exit of the program, without the window: the setup step that
+// creates the one AppState, and what runs when the event loop ends.
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+
+namespace ventalora::app {
+
+inline constexpr std::string_view kDatabaseFileName = "ventalora.db";
+
+struct SetupDeps {
+  // The per-user application-data directory (not yet created).
+  std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
+  // Opens the ANT USB stick; defaults to the real one.
+  std::function<std::expected<std::unique_ptr<ant::AntManager>, std::string>()> open_ant;
+};
+
+// Runs the setup steps in order; the first failure ends it with its text.
+std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps& deps);
+
+// The fatal text of a failed setup.
+std::string fatal_setup_text(std::string_view error);
+
+// The exit handler: releases the ANT stick without ever waiting for its lock.
+void on_exit(AppState& state);
+
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace ventalora::app

@@ -1,0 +1,79 @@
+// The program: one window on the embedded interface, the bridge to the back
+// end, the async runtime, and the setup and exit steps.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "app/dispatcher.h"
+#include "app/lifecycle.h"
+#include "log/log.h"
+#include "platform/bridge.h"
+#include "platform/context.h"
+#include "platform/paths.h"
+#include "platform/scheme_handler.h"
+#include "platform/signals.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+using namespace ventalora;
+
+int run(int argc, char** argv) {
+  log::get(log::kApp);  // logging first: level info, standard error
+
+  platform::register_scheme();
+  QCoreApplication::setOrganizationName(QString());
+  QCoreApplication::setApplicationName(platform::kIdentifier);
+  QCoreApplication::setApplicationVersion(platform::kVersion);
+  QApplication application(argc, argv);
+
+  const platform::Context context = platform::build_context_on_large_stack();
+  (void)context;
+
+  runtime::Runtime runtime;
+  app::AppContext app_context;
+  app_context.runtime = &runtime;
+
+  auto* scheme_handler = new platform::SchemeHandler(&application);
+  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(platform::kScheme, scheme_handler);
+
+  QWebEngineView window;
+  window.setObjectName(platform::kWindowLabel);
+  window.setWindowTitle(platform::kProductName);
+  window.resize(platform::kWindowWidth, platform::kWindowHeight);
+
+  platform::Bridge bridge(app_context);
+  app_context.events = bridge.event_sink();
+  QWebChannel channel;
+  channel.registerObject(QStringLiteral("backend"), &bridge);
+  window.page()->setWebChannel(&channel);
+  window.load(QUrl(QString(platform::kOrigin) + "/"));
+  window.show();
+
+  // Setup runs once the window exists and before any call is dispatched:
+  // calls from the page wait in the event queue until it returns.
+  app::SetupDeps deps;
+  deps.app_data_dir = platform::app_data_dir;
+  auto state = app::setup_app(deps);
+  if (!state) {
+    std::fprintf(stderr, "%s\n", app::fatal_setup_text(state.error()).c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  app_context.state = *state;
+
+  platform::route_termination_signals([&window] { window.close(); });
+  const int status = application.exec();
+
+  app::on_exit(*app_context.state);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

@@ -1,0 +1,62 @@
+#include "platform/bridge.h"
+
+#include <QMetaObject>
+
+namespace ventalora::platform {
+
+void Bridge::Outbox::post_result(QString call_id, bool ok, QString text) {
+  std::lock_guard lock(mutex);
+  if (!bridge) return;
+  Bridge* target = bridge;
+  QMetaObject::invokeMethod(
+      target, [target, call_id = std::move(call_id), ok, text = std::move(text)] {
+        Q_EMIT target->commandResult(call_id, ok, text);
+      },
+      Qt::QueuedConnection);
+}
+
+void Bridge::Outbox::post_event(QString name, QString payload) {
+  std::lock_guard lock(mutex);
+  if (!bridge) return;
+  Bridge* target = bridge;
+  QMetaObject::invokeMethod(
+      target, [target, name = std::move(name), payload = std::move(payload)] {
+        Q_EMIT target->backendEvent(name, payload);
+      },
+      Qt::QueuedConnection);
+}
+
+class Bridge::Sink : public app::EventSink {
+ public:
+  explicit Sink(std::shared_ptr<Outbox> outbox) : outbox_(std::move(outbox)) {}
+  void emit(std::string event, std::string payload_json) override {
+    outbox_->post_event(QString::fromStdString(event), QString::fromStdString(payload_json));
+  }
+
+ private:
+  std::shared_ptr<Outbox> outbox_;
+};
+
+Bridge::Bridge(app::AppContext& context, QObject* parent)
+    : QObject(parent), context_(context), outbox_(std::make_shared<Outbox>()) {
+  outbox_->bridge = this;
+  sink_ = std::make_shared<Sink>(outbox_);
+}
+
+Bridge::~Bridge() {
+  std::lock_guard lock(outbox_->mutex);
+  outbox_->bridge = nullptr;
+}
+
+std::shared_ptr<app::EventSink> Bridge::event_sink() const { return sink_; }
+
+void Bridge::invoke(const QString& callId, const QString& name, const QString& argsJson) {
+  auto outbox = outbox_;
+  app::Responder respond = [outbox, callId](bool ok, std::string text) {
+    outbox->post_result(callId, ok, QString::fromStdString(text));
+  };
+  app::invoke_handler(context_, name.toStdString(), app::CallArgs{argsJson.toStdString()},
+                      std::move(respond));
+}
+
+}  // namespace ventalora::platform

@@ -1,0 +1,55 @@
+#include "platform/scheme_handler.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "app/asset_paths.h"
+
+namespace ventalora::platform {
+
+namespace {
+
+// qwebchannel.js ships as a Qt resource; serving it from our own origin keeps
+// the page's script-src 'self' policy intact.
+constexpr char kChannelScriptPath[] = "/qwebchannel.js";
+constexpr char kChannelScriptResource[] = ":/qtwebchannel/qwebchannel.js";
+
+QString resource_for(const std::string& path) { return QStringLiteral(":/ui") + QString::fromStdString(path); }
+
+}  // namespace
+
+void register_scheme() {
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                  QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const std::string requested = job->requestUrl().path().toStdString();
+  QString resource;
+  std::string served;
+  if (requested == kChannelScriptPath) {
+    resource = kChannelScriptResource;
+    served = requested;
+  } else {
+    served = app::resolve_asset_path(requested, [](const std::string& p) {
+      return QFile::exists(resource_for(p));
+    });
+    resource = resource_for(served);
+  }
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly)) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(file.readAll());
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(QByteArray(app::media_type_for(served).data()), buffer);
+}
+
+}  // namespace ventalora::platform

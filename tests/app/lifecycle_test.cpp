@@ -1,0 +1,162 @@
+#include "app/lifecycle.h"
+
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "log/log.h"
+
+namespace ventalora::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("ventalora-setup-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Lines the application logger writes while it lives.
+class AppLog {
+ public:
+  AppLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
+    log::get(log::kApp)->sinks().push_back(sink_);
+  }
+  ~AppLog() {
+    auto& sinks = log::get(log::kApp)->sinks();
+    std::erase(sinks, sink_);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const auto& msg : sink_->last_raw()) out.emplace_back(msg.payload.data(), msg.payload.size());
+    return out;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+SetupDeps deps_for(fs::path dir) {
+  SetupDeps deps;
+  deps.app_data_dir = [dir]() -> std::expected<fs::path, std::string> { return dir; };
+  deps.open_ant = []() -> std::expected<std::unique_ptr<ant::AntManager>, std::string> {
+    return std::unexpected(std::string("No ANT+ USB dongle found"));
+  };
+  return deps;
+}
+
+TEST(Setup, CreatesMissingFoldersTheDatabaseAndTheInitialState) {
+  TempFolder temp;
+  const fs::path dir = temp.path() / "a" / "b" / "org.ventalora.app";
+  AppLog log;
+
+  auto state = setup_app(deps_for(dir));
+
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_EQ((*state)->db_path, (dir / "ventalora.db").string());
+  EXPECT_TRUE(fs::is_regular_file(dir / "ventalora.db"));
+  EXPECT_FALSE((*state)->recording->load());
+  EXPECT_FALSE(*(*state)->ant_manager->lock_blocking());
+  EXPECT_FALSE((*state)->current_session_id->lock_blocking()->has_value());
+  EXPECT_FALSE((*state)->live_clock->lock_blocking()->has_value());
+  EXPECT_FALSE((*state)->metabolic_model->lock_blocking()->has_value());
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "ANT+ not available at startup: No ANT+ USB dongle found",
+                             "Ventalora started. Database: " + (dir / "ventalora.db").string(),
+                         }));
+}
+
+TEST(Setup, EachFailingStepGivesItsText) {
+  TempFolder temp;
+  const fs::path blocker = temp.path() / "file";
+  std::ofstream(blocker) << "x";
+  const fs::path not_utf8 = temp.path() / std::string("caf\xE9");
+  const fs::path db_is_folder = temp.path() / "db-folder";
+  fs::create_directories(db_is_folder / "ventalora.db");
+
+  struct Case {
+    const char* name;
+    SetupDeps deps;
+    std::string expected_prefix;
+  };
+  SetupDeps no_dir = deps_for(temp.path());
+  no_dir.app_data_dir = []() -> std::expected<fs::path, std::string> {
+    return std::unexpected(std::string("no home folder"));
+  };
+  const Case cases[] = {
+      {"resolver", no_dir, "Failed to get app data dir: no home folder"},
+      {"create", deps_for(blocker / "sub"), "Failed to create app data dir: "},
+      {"utf8", deps_for(not_utf8), "App data path contains invalid UTF-8"},
+      {"database", deps_for(db_is_folder), "Failed to initialize database: "},
+  };
+  for (const auto& c : cases) {
+    bool ant_tried = false;
+    SetupDeps deps = c.deps;
+    deps.open_ant = [&ant_tried]() -> std::expected<std::unique_ptr<ant::AntManager>, std::string> {
+      ant_tried = true;
+      return std::unexpected(std::string("No ANT+ USB dongle found"));
+    };
+    auto state = setup_app(deps);
+    ASSERT_FALSE(state) << c.name;
+    EXPECT_TRUE(state.error().starts_with(c.expected_prefix)) << c.name << ": " << state.error();
+    EXPECT_GT(state.error().size(), c.expected_prefix.size() - 1) << c.name;
+    EXPECT_FALSE(ant_tried) << c.name << ": nothing after a failed step runs";
+  }
+}
+
+TEST(Setup, FatalTextWrapsTheStepText) {
+  EXPECT_EQ(fatal_setup_text("App data path contains invalid UTF-8"),
+            "Failed to setup app: error encountered during setup hook: App data path contains invalid UTF-8");
+}
+
+TEST(Exit, LogsAndNeverWaitsForABusyAntSlot) {
+  TempFolder temp;
+  auto state = setup_app(deps_for(temp.path()));
+  ASSERT_TRUE(state);
+  {
+    AppLog log;
+    auto held = (*state)->ant_manager->try_lock();  // a search in progress
+    ASSERT_TRUE(held);
+    on_exit(**state);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"App shutting down \u2014 releasing devices...",
+                                                     "Shutdown complete"}));
+  }
+  AppLog log;
+  on_exit(**state);
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST(Utf8, AcceptsOnlyWellFormedText) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"/home/ana/.local/share", true},
+      {"/home/J\xC3\xBCrgen/\xE2\x80\x94/\xF0\x9F\x98\x80", true},
+      {"caf\xE9", false},              // Latin-1 byte
+      {"\xC0\xAF", false},             // overlong slash
+      {"\xED\xA0\x80", false},         // surrogate
+      {"\xF4\x90\x80\x80", false},     // past U+10FFFF
+      {"\xE2\x80", false},             // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+}  // namespace
+}  // namespace ventalora::app
