@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/system/system_error.hpp>
+
 #include "log/log.h"
 
 namespace ventalora::runtime {
@@ -24,7 +28,26 @@ void log_task_failure(std::exception_ptr error) noexcept {
     ventalora::log::get(ventalora::log::kApp)->error("task failed with an unknown exception");
   }
 }
+void log_aborted_task_failure(std::exception_ptr error) noexcept {
+  try {
+    std::rethrow_exception(error);
+  } catch (const boost::system::system_error& e) {
+    if (e.code() == boost::asio::error::operation_aborted) return;
+    log_task_failure(error);
+  } catch (...) {
+    log_task_failure(error);
+  }
+}
 }  // namespace detail
+
+void TaskHandle::abort() const {
+  if (!state_) return;
+  boost::asio::post(state_->strand, [state = state_] {
+    state->signal.emit(boost::asio::cancellation_type::terminal);
+  });
+}
+
+bool TaskHandle::is_finished() const { return !state_ || state_->finished.load(); }
 
 Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
     : workers_(worker_count(worker_threads)), blocking_(std::max<std::size_t>(1, blocking_threads)) {}

@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -17,7 +21,36 @@ namespace ventalora::runtime {
 namespace detail {
 // Logs an exception that escaped a detached task (target "ventalora_lib").
 void log_task_failure(std::exception_ptr error) noexcept;
+// The same, except that the operation_aborted of an aborted task is quiet.
+void log_aborted_task_failure(std::exception_ptr error) noexcept;
+
+struct AbortState {
+  explicit AbortState(boost::asio::any_io_executor executor) : strand(std::move(executor)) {}
+  boost::asio::strand<boost::asio::any_io_executor> strand;
+  boost::asio::cancellation_signal signal;  // only touched on `strand`
+  std::atomic<bool> finished{false};
+};
 }  // namespace detail
+
+// A task started with Runtime::spawn_abortable. Dropping the handle neither
+// aborts nor detaches anything: the task runs on.
+class TaskHandle {
+ public:
+  TaskHandle() = default;
+
+  // Asks the task to end: the wait it is in, or its next co_await, throws
+  // boost::system::system_error(operation_aborted), which unwinds the task
+  // (destructors run, channels it holds close). Safe from any thread;
+  // repeating it does nothing more.
+  void abort() const;
+  // True once the task has ended, by finishing, failing or being aborted.
+  bool is_finished() const;
+
+ private:
+  friend class Runtime;
+  explicit TaskHandle(std::shared_ptr<detail::AbortState> state) : state_(std::move(state)) {}
+  std::shared_ptr<detail::AbortState> state_;
+};
 
 class Runtime {
  public:
@@ -38,6 +71,20 @@ class Runtime {
       if (error) detail::log_task_failure(error);
     };
     boost::asio::co_spawn(executor(), std::forward<F>(task), std::move(done));
+  }
+
+  // Like spawn(), and the task can be aborted through the handle. The task
+  // runs on a strand of executor() (so an abort never races its steps).
+  template <class F>
+  TaskHandle spawn_abortable(F&& task) {
+    auto state = std::make_shared<detail::AbortState>(executor());
+    auto done = [state](std::exception_ptr error, auto&&...) {
+      state->finished.store(true);
+      if (error) detail::log_aborted_task_failure(error);
+    };
+    boost::asio::co_spawn(state->strand, std::forward<F>(task),
+                          boost::asio::bind_cancellation_slot(state->signal.slot(), std::move(done)));
+    return TaskHandle(state);
   }
 
   // Stops both pools; queued and suspended tasks are abandoned. Idempotent.
