@@ -62,8 +62,8 @@ class AsyncMutex {
     if (core_->try_acquire()) co_return Guard(this);
     co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                          void(boost::system::error_code)>(
-        // Only trivially copyable captures here: g++ 12 mishandles lambdas
-        // with owning captures as temporaries of a co_await expression.
+        // Only trivially copyable captures: g++ 12 destroys a lambda written
+        // inside a co_await expression twice, which owning captures do not survive.
         [this](auto handler) {
           auto slot = boost::asio::get_associated_cancellation_slot(handler);
           // The cancellation hook goes in before the waiter is queued: once

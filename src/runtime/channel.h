@@ -112,8 +112,8 @@ class Sender {
     T* pending = &item;
     co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                                    void(boost::system::error_code, bool)>(
-        // Only trivially copyable captures: g++ 12 mishandles lambdas with
-        // owning captures as temporaries of a co_await expression.
+        // Only trivially copyable captures: g++ 12 destroys a lambda written
+        // inside a co_await expression twice, which owning captures do not survive.
         [s, pending](auto handler) {
           auto slot = boost::asio::get_associated_cancellation_slot(handler);
           auto id = s->next_id();

@@ -122,8 +122,8 @@ boost::asio::awaitable<void> ManualClock::sleep(Duration duration) {
   const SteadyTime deadline = timers->now() + duration;
   co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                        void(boost::system::error_code)>(
-      // Only trivially copyable captures: g++ 12 mishandles lambdas with
-      // owning captures as temporaries of a co_await expression.
+      // Only trivially copyable captures: g++ 12 destroys a lambda written
+      // inside a co_await expression twice, which owning captures do not survive.
       [timers, deadline](auto handler) {
         auto slot = boost::asio::get_associated_cancellation_slot(handler);
         auto id = timers->next_id();
