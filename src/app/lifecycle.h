@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "json/utf8.h"
 
 namespace ventalora::app {
 
@@ -30,6 +31,6 @@ std::string fatal_setup_text(std::string_view error);
 // The exit handler: releases the ANT stick without ever waiting for its lock.
 void on_exit(AppState& state);
 
-bool is_valid_utf8(std::string_view bytes);
+using json::is_valid_utf8;
 
 }  // namespace ventalora::app

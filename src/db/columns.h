@@ -9,6 +9,7 @@
 //   float           REAL, or INTEGER converted to float
 // the optional forms also take NULL (absent). Anything else throws ColumnError,
 // which fails the whole operation.
+#include "json/utf8.h"
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -38,8 +39,7 @@ bool read_flag(SQLite::Statement& row, int index);
 // An optional 32-bit integer; true only when present and non-zero.
 bool read_opt_flag(SQLite::Statement& row, int index);
 
-// True when `s` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view s);
+using json::is_valid_utf8;
 
 // Binding by position: texts as TEXT, absent values as NULL, flags as 0 or 1.
 void bind_value(SQLite::Statement& s, int index, const std::string& v);
