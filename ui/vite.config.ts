@@ -1,16 +1,41 @@
+import { readFileSync } from 'node:fs'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
 
+const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }
+
+// Shared chunks that every screen needs: the reactive runtime, the message
+// tables' library and the bridge to the back end.
+function sharedChunk(id: string): string | undefined {
+  if (/[\\/]node_modules[\\/](vue|vue-router|@vue)[\\/]/.test(id)) return 'vue'
+  if (/[\\/]node_modules[\\/](vue-i18n|@intlify)[\\/]/.test(id)) return 'vue-i18n'
+  if (/[\\/]src[\\/]bridge\.ts$/.test(id)) return 'bridge'
+  return undefined
+}
+
 export default defineConfig({
   plugins: [vue(), tailwindcss()],
+  define: {
+    __APP_VERSION__: JSON.stringify(pkg.version),
+    // vue-i18n: composition API only, messages compiled to an AST at run
+    // time (no eval, so the page's script-src 'self' policy holds).
+    __VUE_I18N_FULL_INSTALL__: true,
+    __VUE_I18N_LEGACY_API__: false,
+    __INTLIFY_JIT_COMPILATION__: true,
+    __INTLIFY_DROP_MESSAGE_COMPILER__: false,
+    __INTLIFY_PROD_DEVTOOLS__: false,
+  },
   build: {
     // The program embeds these files; keep them self-contained.
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 1500,
+    rollupOptions: {
+      output: { manualChunks: sharedChunk },
+    },
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'i18n/**/*.test.ts'],
   },
 })

@@ -1,7 +1,10 @@
 import { createApp } from 'vue'
 import './style.css'
 import { installBridge } from './bridge'
-import AppFrame from './frame/AppFrame.vue'
+import App from './frame/App.vue'
+import { currentLocale, i18n } from './frame/locale'
+import { createAppRouter } from './router'
 
 installBridge()
-createApp(AppFrame).mount('#app')
+document.documentElement.lang = currentLocale()
+createApp(App).use(createAppRouter()).use(i18n).mount('#app')

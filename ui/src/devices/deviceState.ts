@@ -1,0 +1,62 @@
+// What the interface believes about its devices. The three switches come from
+// local storage; everything else starts empty and is filled at run time.
+import { reactive } from 'vue'
+import { readSetting } from '../frame/storage'
+
+export const DEMO_MODE_KEY = 'ventalora.demoModeEnabled'
+export const BLE_DEBUG_KEY = 'ventalora.bleDebugEnabled'
+export const RAW_STREAM_KEY = 'ventalora.recordRawStream'
+
+export interface DeviceEntry {
+  id: string
+  name: string
+  deviceType: string
+  rssi: number | null
+  isDemo?: boolean
+  [key: string]: unknown
+}
+
+export interface AntDeviceEntry {
+  deviceId: number
+  deviceType: number
+  deviceTypeName: string
+  transmissionType: number
+  manufacturerName: string | null
+}
+
+export function createDeviceState() {
+  return {
+    spiroConnected: false,
+    spiroDeviceType: null as 'Calibre' | 'Vo2Master' | 'Kvx1' | null,
+    spiroDeviceName: null as string | null,
+    spiroBattery: null as number | null,
+    spiroSerial: null as string | null,
+    hrConnected: false,
+    hrDeviceName: null as string | null,
+    powerConnected: false,
+    powerDeviceName: null as string | null,
+    ftmsAvailable: false,
+    isConnecting: false,
+    availableDevices: [] as DeviceEntry[],
+    antDongleAvailable: false,
+    antPowerConnected: false,
+    antPowerDeviceName: null as string | null,
+    antScannedDevices: [] as AntDeviceEntry[],
+    antScanning: false,
+    bleAvailable: false,
+    scanError: null as string | null,
+    bleLog: [] as string[],
+    // On unless switched off explicitly.
+    demoModeEnabled: readSetting(DEMO_MODE_KEY) !== 'false',
+    // Off unless switched on explicitly.
+    bleDebugEnabled: readSetting(BLE_DEBUG_KEY) === 'true',
+    rawStreamEnabled: readSetting(RAW_STREAM_KEY) === 'true',
+    demoCalibre: false,
+    demoHr: false,
+    demoPower: false,
+  }
+}
+
+export type DeviceState = ReturnType<typeof createDeviceState>
+
+export const deviceState = reactive(createDeviceState())

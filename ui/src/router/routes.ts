@@ -1,0 +1,18 @@
+import type { RouteRecordRaw } from 'vue-router'
+import Dashboard from '../dashboard/Dashboard.vue'
+
+// Every screen but the dashboard is loaded the first time it is opened.
+export const routes: RouteRecordRaw[] = [
+  { path: '/', name: 'dashboard', component: Dashboard },
+  { path: '/sessions', name: 'sessions', component: () => import('../sessions/Sessions.vue') },
+  { path: '/sessions/:id', name: 'session-detail', component: () => import('../sessions/SessionDetail.vue') },
+  { path: '/calibration', name: 'calibration', component: () => import('../calibration/Calibration.vue') },
+  { path: '/protocols', name: 'protocols', component: () => import('../protocols/Protocols.vue') },
+  { path: '/settings', name: 'settings', component: () => import('../settings/Settings.vue') },
+  { path: '/persons', name: 'persons', component: () => import('../persons/Persons.vue') },
+  { path: '/persons/:id', name: 'person-edit', component: () => import('../persons/PersonEdit.vue') },
+  { path: '/setup', name: 'setup', component: () => import('../setup/Setup.vue') },
+  { path: '/about', name: 'about', component: () => import('../about/About.vue') },
+  // Any other address still shows the frame, with a way back.
+  { path: '/:pathMatch(.*)*', name: 'not-found', component: () => import('../frame/NotFound.vue') },
+]
