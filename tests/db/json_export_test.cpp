@@ -1,0 +1,162 @@
+#include "db/json_export.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "db/support/export_fixture.h"
+#include "db/support/store_fixture.h"
+#include "json/writer.h"
+
+namespace ventalora::db {
+namespace {
+
+using testing::kRampId;
+
+class JsonExportTest : public testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    testing::write_export_fixture(path);
+  }
+
+  std::string export_ramp() {
+    return ok(export_session_json(store, kRampId, testing::fixture_export_time()));
+  }
+
+  // The exported "session" member after storing `config` as the protocol configuration.
+  std::string exported_config(const std::optional<std::string>& config) {
+    if (config) {
+      ok(store.update_session_protocol_config(kRampId, *config));
+    } else {
+      exec("UPDATE sessions SET protocol_config = NULL");
+    }
+    Session s = *ok(store.get_session(kRampId));
+    return json::dump(session_export_value(s)["protocolConfig"]);
+  }
+};
+
+TEST_F(JsonExportTest, MatchesTheGoldenFileByteForByte) {
+  testing::expect_golden(export_ramp(), "session_export.json");
+}
+
+TEST_F(JsonExportTest, OnlyTheExportTimeDiffersBetweenTwoExports) {
+  auto later = export_session_json(store, kRampId,
+                                    testing::fixture_export_time() + std::chrono::microseconds(1500));
+  ASSERT_TRUE(later) << later.error();
+  nlohmann::json a = nlohmann::json::parse(export_ramp());
+  nlohmann::json b = nlohmann::json::parse(*later);
+  EXPECT_EQ(b["exported_at"], "2025-03-01T15:10:00.251500+00:00");
+  a.erase("exported_at");
+  b.erase("exported_at");
+  EXPECT_EQ(a, b);
+}
+
+// The bulk records are written directly; they must equal their value forms
+// written with sorted keys.
+TEST(JsonExportRecords, DirectFormsEqualTheValueForms) {
+  SessionReading full{.second = 7, .vo2_ml_min = 1.5, .vco2_ml_min = 2.5, .rer = 3.5,
+                      .calories_per_min = 4.5, .fat_pct = 5.5, .cho_pct = 6.5,
+                      .respiratory_rate = 7.5, .breath_duration_s = 8.5, .oxygen_pct = 9.5,
+                      .carbon_dioxide_pct = 10.5, .temperature_c = 11.5,
+                      .ambient_temperature_c = 12.5, .ambient_pressure_hpa = 13.5,
+                      .heart_rate_bpm = 14, .power_watts = 15, .cadence_rpm = 16, .ve_stpd = 17.5,
+                      .breath_volume_ml = 18.5, .rer_raw = 19.5, .fat_pct_raw = 20.5,
+                      .cho_pct_raw = 21.5, .vo2_ml_min_raw = 22.5, .vco2_ml_min_raw = 23.5,
+                      .calories_per_min_raw = 24.5, .respiratory_rate_raw = 25.5,
+                      .ve_stpd_raw = 26.5, .end_tidal_o2_pct = 27.5, .end_tidal_co2_pct = 28.5,
+                      .device_rer = 29.5};
+  for (const SessionReading& r : {full, SessionReading{.second = -3}}) {
+    json::Writer w(json::Style::pretty);
+    write_export_json(w, r);
+    EXPECT_EQ(w.take(), json::dump(json_value(r), json::Style::pretty));
+  }
+  for (const RawSample& s : {RawSample{1, 2, 3.5, 4.5, 5.5, 6.5, 7, 8}, RawSample{.rer = std::nullopt}}) {
+    json::Writer w(json::Style::pretty);
+    write_export_json(w, s);
+    EXPECT_EQ(w.take(), json::dump(json_value(s), json::Style::pretty));
+  }
+}
+
+TEST_F(JsonExportTest, ProtocolConfigurationIsEmbeddedAsItsJsonValue) {
+  struct Case {
+    std::optional<std::string> stored;
+    std::string exported;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::nullopt, "null"},
+           {"stages: 3, not json", R"("stages: 3, not json")"},
+           {"", R"("")"},
+           {"{\"a\":1", R"("{\"a\":1")"},
+           {R"({"z":{"y":1,"b":[{"d":1,"c":2}]},"a":1.50,"m":1e2,"n":-0})",
+            R"({"a":1.5,"m":100.0,"n":0,"z":{"b":[{"c":2,"d":1}],"y":1}})"},
+           {R"({"k":1,"k":2})", R"({"k":2})"},
+           {"[3,1,2]", "[3,1,2]"},
+           {"42", "42"},
+           {"\"just text\"", R"("just text")"},
+           {"true", "true"},
+           {"null", "null"},
+           {" {\"a\" : [ ] } ", R"({"a":[]})"},
+       }) {
+    EXPECT_EQ(exported_config(c.stored), c.exported) << c.stored.value_or("(absent)");
+  }
+}
+
+TEST_F(JsonExportTest, RpeDataStaysAString) {
+  const nlohmann::json doc = nlohmann::json::parse(export_ramp());
+  EXPECT_EQ(doc["session"]["rpeData"], R"({"final":7,"stages":[5,6]})");
+}
+
+TEST_F(JsonExportTest, NestingBeyondTheLimitIsExportedAsText) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // At the limit: embedded, indented level by level.
+  EXPECT_EQ(exported_config(nested(kMaxEmbeddedNesting)).front(), '[');
+  // Beyond it (brackets inside strings do not count): the stored text as a string.
+  const std::string deep = nested(200000);
+  EXPECT_EQ(exported_config(deep), "\"" + deep + "\"");
+  const std::string quoted = "[\"" + std::string(5000, '[') + "\"]";
+  EXPECT_EQ(exported_config(quoted), quoted);
+
+  ok(store.update_session_protocol_config(kRampId, deep));
+  const nlohmann::json doc = nlohmann::json::parse(export_ramp());
+  EXPECT_EQ(doc["session"]["protocolConfig"], deep);
+}
+
+TEST_F(JsonExportTest, EmptySessionWithoutPersonHasEmptyArraysAndNullPerson) {
+  exec("PRAGMA foreign_keys=OFF; "
+       "INSERT INTO sessions (id, person_id, name, activity_type, started_at, created_at) VALUES "
+       "('cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'gone', 'Orphan', 'rest', '2025-01-01 00:00:00', "
+       "'2025-01-01 00:00:00')");
+  auto text = export_session_json(store, "cccccccc-cccc-4ccc-8ccc-cccccccccccc",
+                                   testing::fixture_export_time());
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find("{\n  \"analyzer_events\": [],\n  \"app\": \"Ventalora\",\n"), std::string::npos);
+  EXPECT_NE(text->find("\n  \"person\": null,\n  \"raw_samples\": [],\n  \"readings\": [],\n"),
+            std::string::npos);
+  const nlohmann::json doc = nlohmann::json::parse(*text);
+  EXPECT_EQ(doc["session"].size(), 30u);
+  EXPECT_EQ(doc["session"].begin().key(), "activityType");
+  EXPECT_EQ(doc["version"], "0.1.1-alpha.19");
+  EXPECT_EQ(text->back(), '}');
+}
+
+TEST_F(JsonExportTest, UnknownSessionAndDatabaseErrorsAtEachRead) {
+  auto missing = export_session_json(store, "no-such-id", testing::fixture_export_time());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Session not found");
+
+  exec("DROP TABLE session_raw_samples");
+  auto no_samples = export_session_json(store, kRampId, testing::fixture_export_time());
+  ASSERT_FALSE(no_samples);
+  EXPECT_EQ(no_samples.error(), "no such table: session_raw_samples");
+
+  exec("DROP TABLE session_analyzer_events");
+  auto no_events = export_session_json(store, kRampId, testing::fixture_export_time());
+  ASSERT_FALSE(no_events);
+  EXPECT_EQ(no_events.error(), "no such table: session_analyzer_events");
+}
+
+}  // namespace
+}  // namespace ventalora::db
