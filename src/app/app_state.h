@@ -13,7 +13,9 @@
 #include "ant/manager.h"
 #include "ble/manager.h"
 #include "calc/metabolic_model.h"
+#include "pipeline/live_tasks.h"
 #include "runtime/async_mutex.h"
+#include "runtime/clock.h"
 
 namespace ventalora::app {
 
@@ -34,6 +36,11 @@ struct AppState {
   Cell<std::optional<std::chrono::steady_clock::time_point>> live_clock;
   std::shared_ptr<std::atomic<bool>> recording;
   Cell<std::optional<calc::MetabolicModel>> metabolic_model;
+
+  // The time seam of the live commands and tasks (a manual clock in tests).
+  std::shared_ptr<runtime::Clock> clock = runtime::system_clock();
+  // The running live tasks, so exit can let them store what is buffered.
+  std::shared_ptr<pipeline::LiveTasks> live_tasks = std::make_shared<pipeline::LiveTasks>();
 };
 
 }  // namespace ventalora::app

@@ -69,7 +69,9 @@ const std::vector<CommandDef>& table() {
       {"stop_live", kAsync, {}, kState, kApp},
       {"get_metabolic_mode", kAsync, {}, kState, kNoApp},
       // Demo devices.
-      {"start_demo_device", kAsync, {{"deviceType", text}}, kNoState, kApp},
+      // Takes the state: the demo analyser's source stores its readings under
+      // the session cells.
+      {"start_demo_device", kAsync, {{"deviceType", text}}, kState, kApp},
       {"stop_demo_device", kAsync, {{"deviceType", text}}, kNoState, kNoApp},
       {"stop_demo_all", kAsync, {}, kNoState, kNoApp},
       {"get_demo_status", kAsync, {}, kNoState, kNoApp},

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/live_exit.h"
 #include "db/store.h"
 #include "json/utf8.h"
 #include "log/log.h"
@@ -58,6 +59,8 @@ std::string fatal_setup_text(std::string_view error) {
 void on_exit(AppState& state) {
   auto logger = log::get(log::kApp);
   logger->info("App shutting down \u2014 releasing devices...");
+  // A recording still running is finished like stop_live, in bounded time.
+  finish_recording_at_exit(state);
   if (state.ant_manager) {
     if (auto slot = state.ant_manager->try_lock()) {
       std::unique_ptr<ant::AntManager> manager = std::move(**slot);

@@ -28,7 +28,9 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
 // The fatal text of a failed setup.
 std::string fatal_setup_text(std::string_view error);
 
-// The exit handler: releases the ANT stick without ever waiting for its lock.
+// The exit handler: finishes a recording still running (storing what the
+// live tasks hold, within a few seconds), then releases the ANT stick without
+// ever waiting for its lock.
 void on_exit(AppState& state);
 
 using json::is_valid_utf8;

@@ -1,0 +1,47 @@
+#pragma once
+// What a streaming analyser or sensor hands to the live pipeline: the records
+// of its channels, the channels' capacities, and the receiving ends that
+// starting live mode gives back.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "calc/breath_frame.h"
+#include "runtime/channel.h"
+
+namespace ventalora::ble {
+
+// One sample of the KVX-1's raw characteristic (about 30 per second).
+struct Kvx1RawSample {
+  std::uint32_t dev_t_ms = 0;  // the analyser's own millisecond time stamp
+  double o2_pct = 0;
+  double co2_pct = 0;
+  std::optional<double> rer;  // absent when the analyser sent 0
+  double dp_pa = 0;           // differential pressure
+  std::uint8_t phase = 0;     // breath-phase code
+  std::uint16_t breath_n = 0;
+};
+
+// One record of a Bluetooth power stream, as far as the pipeline reads it.
+struct PowerMeasurement {
+  std::int16_t power_watts = 0;
+  std::optional<double> cadence_rpm;        // absent when none could be derived
+  std::optional<double> pedal_balance_pct;  // per cent
+};
+
+inline constexpr std::size_t kBreathChannelCapacity = 100;
+inline constexpr std::size_t kBatteryChannelCapacity = 8;
+inline constexpr std::size_t kRawChannelCapacity = 1024;
+inline constexpr std::size_t kHrChannelCapacity = 64;
+inline constexpr std::size_t kPowerChannelCapacity = 64;
+
+// What an analyser's start of live mode gives: the channels its notification
+// loop fills; they close when that loop ends. raw_rx only for a KVX-1 asked
+// for raw samples whose raw characteristic was found.
+struct LiveStreams {
+  runtime::Receiver<calc::BreathFrame> breath_rx;
+  runtime::Receiver<std::uint8_t> battery_rx;
+  std::optional<runtime::Receiver<Kvx1RawSample>> raw_rx;
+};
+
+}  // namespace ventalora::ble

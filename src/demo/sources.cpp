@@ -1,0 +1,110 @@
+#include "demo/sources.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+
+#include "calc/gas_exchange.h"
+#include "db/store.h"
+#include "demo/synthesize.h"
+#include "log/log.h"
+#include "pipeline/breath_records.h"
+
+namespace ventalora::demo {
+
+namespace {
+
+constexpr std::string_view kDemoLog = "ventalora_lib::demo";
+
+// Counts the source among the living while it runs.
+struct Alive {
+  DemoDevices* devices;
+  ~Alive() { devices->source_ended(); }
+};
+
+std::chrono::milliseconds breath_pause(Xoshiro256pp& rng) {
+  return std::chrono::milliseconds(rng.uniform_int(3000, 4000));
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> hr_stream(DemoEnv env, SourceTicket ticket) {
+  Alive alive{env.devices};
+  Xoshiro256pp rng(env.seed());
+  double h = 72.0;
+  while (env.devices->current(ticket)) {
+    h = std::clamp(h + rng.uniform(-2.0, 2.0), 50.0, 200.0);
+    const auto bpm = static_cast<std::uint16_t>(std::round(h));
+    const double rr = 60000.0 / bpm + rng.uniform(-20.0, 20.0);
+    pipeline::emit(env.events, json::events::kHrData, json::HrData{bpm, true, {rr}});
+    co_await env.clock->sleep(std::chrono::seconds(1));
+  }
+  log::get(kDemoLog)->info("Demo HR stream ended");
+}
+
+boost::asio::awaitable<void> power_stream(DemoEnv env, SourceTicket ticket) {
+  Alive alive{env.devices};
+  Xoshiro256pp rng(env.seed());
+  double p = 150.0;
+  double c = 85.0;
+  while (env.devices->current(ticket)) {
+    p = std::clamp(p + rng.uniform(-10.0, 10.0), 50.0, 500.0);
+    c = std::clamp(c + rng.uniform(-3.0, 3.0), 40.0, 130.0);
+    const double balance = 50.0 + rng.uniform(-3.0, 3.0);
+    pipeline::emit(env.events, json::events::kPowerData,
+                   json::PowerData{static_cast<std::int16_t>(std::round(p)), c, balance});
+    co_await env.clock->sleep(std::chrono::milliseconds(250));
+  }
+  log::get(kDemoLog)->info("Demo power stream ended");
+}
+
+boost::asio::awaitable<void> breath_stream(DemoEnv env, SourceTicket ticket) {
+  Alive alive{env.devices};
+  Xoshiro256pp rng(env.seed());
+  const db::Store store{env.db_path};
+  double intensity = 0.0;
+  std::uint32_t n = 0;
+  while (env.devices->current(ticket)) {
+    ++n;
+    std::int32_t second = 0;
+    {
+      auto clock_start = co_await env.live_clock->lock();
+      second = pipeline::whole_seconds_since(*clock_start, env.clock->now());
+    }
+    intensity = next_intensity(intensity, second);
+    const calc::BreathFrame frame = synthesize_breath(rng, n, intensity);
+    const calc::GasExchange g = *calc::gas_exchange(calc::MetabolicModel::Calibre, frame);
+
+    json::LiveReading reading = pipeline::live_reading(g, second, {});
+    reading.device_rer = g.rer + 0.012;
+    pipeline::emit(env.events, json::events::kBreathData, reading);
+
+    if (env.recording->load()) {
+      auto session_id = co_await env.current_session_id->lock();
+      if (*session_id) {
+        db::NewReading row = pipeline::new_reading(**session_id, g, second, {});
+        row.device_rer = g.rer + 0.012;
+        if (auto stored = store.insert_reading(row); !stored) {
+          log::get(kDemoLog)->error("Failed to save demo reading: {}", stored.error());
+        }
+      }
+    }
+    co_await env.clock->sleep(breath_pause(rng));
+  }
+  log::get(kDemoLog)->info("Demo breath stream ended");
+}
+
+boost::asio::awaitable<void> preview_stream(DemoEnv env, SourceTicket analyser, std::uint64_t preview) {
+  Alive alive{env.devices};
+  Xoshiro256pp rng(env.seed());
+  std::uint32_t n = 0;
+  while (env.devices->current(analyser) && env.devices->preview_current(preview)) {
+    ++n;
+    pipeline::emit(env.events, json::events::kPreviewData, synthesize_preview(rng, n));
+    co_await env.clock->sleep(breath_pause(rng));
+  }
+  log::get(kDemoLog)->info("Demo preview stream ended");
+}
+
+}  // namespace ventalora::demo

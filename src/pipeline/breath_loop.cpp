@@ -1,0 +1,87 @@
+#include "pipeline/breath_loop.h"
+
+#include <optional>
+
+#include "calc/frame_validation.h"
+#include "calc/gas_exchange.h"
+#include "db/store.h"
+#include "json/event_payloads.h"
+#include "log/log.h"
+#include "pipeline/breath_records.h"
+#include "pipeline/next_item.h"
+
+namespace ventalora::pipeline {
+
+namespace {
+
+std::string joined_failures(const std::vector<calc::ValidationFailure>& failures) {
+  std::string out;
+  for (const auto& failure : failures) {
+    if (!out.empty()) out += ", ";
+    out += calc::format_validation_failure(failure);
+  }
+  return out;
+}
+
+}  // namespace
+
+boost::asio::awaitable<BreathOutcome> process_breath(const BreathLoopContext& ctx, calc::BreathSmoother& smoother,
+                                                     const calc::BreathFrame& frame) {
+  auto logger = log::get(log::kApp);
+  const bool recording_at_start = ctx.recording->load();
+
+  const auto failures = calc::validate_frame(frame);
+  if (recording_at_start && !failures.empty()) {
+    logger->debug("Frame #{} validation failed: {}", frame.breath_count, joined_failures(failures));
+    co_return BreathOutcome::invalid;
+  }
+
+  auto exchange = calc::gas_exchange(ctx.model, frame);
+  if (!exchange) {
+    logger->debug("Frame #{} has no device VO2/VCO2 \u2014 dropped", frame.breath_count);
+    co_return BreathOutcome::no_device_values;
+  }
+
+  auto smoothed = smoother.apply(*exchange);
+  if (!smoothed) {
+    logger->debug("Frame #{} rejected by smoother: {}", frame.breath_count, smoothed.error());
+    co_return BreathOutcome::rejected_by_smoother;
+  }
+
+  std::int32_t second = 0;
+  {
+    auto clock_start = co_await ctx.live_clock->lock();
+    second = whole_seconds_since(*clock_start, ctx.clock->now());
+  }
+  SensorValues sensors;
+  sensors.hr = *co_await ctx.latest.hr->lock();
+  sensors.power = *co_await ctx.latest.power->lock();
+  sensors.cadence = *co_await ctx.latest.cadence->lock();
+
+  emit(ctx.events, json::events::kBreathData, live_reading(*smoothed, second, sensors));
+
+  if (!ctx.recording->load()) co_return BreathOutcome::emitted;
+
+  // The insert happens under the session-id lock, so a stop that takes the
+  // id either waits for this row (and counts it) or leaves none to write to.
+  auto session_id = co_await ctx.current_session_id->lock();
+  if (!*session_id) co_return BreathOutcome::emitted;
+  auto inserted = db::Store{ctx.db_path}.insert_reading(new_reading(**session_id, *smoothed, second, sensors));
+  if (!inserted) {
+    logger->error("Failed to save reading: {}", inserted.error());
+    co_return BreathOutcome::store_failed;
+  }
+  co_return BreathOutcome::stored;
+}
+
+boost::asio::awaitable<void> breath_data_loop(BreathLoopContext ctx, runtime::Receiver<calc::BreathFrame> breath_rx,
+                                              TaskProbe* probe) {
+  calc::BreathSmoother smoother;
+  while (auto frame = co_await next_item(breath_rx, probe)) {
+    co_await process_breath(ctx, smoother, *frame);
+  }
+  log::get(log::kApp)->info("Breath data processing loop ended");
+  emit(ctx.events, json::events::kDeviceDisconnected, std::string_view("spiro"));
+}
+
+}  // namespace ventalora::pipeline

@@ -1,0 +1,26 @@
+#include "pipeline/live_cells.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ventalora::pipeline {
+
+LatestValues make_latest_values() {
+  return {std::make_shared<runtime::AsyncMutex<std::optional<std::uint16_t>>>(),
+          std::make_shared<runtime::AsyncMutex<std::optional<std::int16_t>>>(),
+          std::make_shared<runtime::AsyncMutex<std::optional<double>>>()};
+}
+
+std::int32_t whole_seconds_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now) {
+  if (!start) return 0;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *start).count();
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t millis_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now) {
+  if (!start) return 0;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - *start).count();
+}
+
+}  // namespace ventalora::pipeline

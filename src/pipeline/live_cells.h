@@ -1,0 +1,40 @@
+#pragma once
+// The shared cells of a live session as the tasks hold them, and the time on
+// the live clock.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/async_mutex.h"
+#include "runtime/clock.h"
+
+namespace ventalora::pipeline {
+
+template <class T>
+using Shared = std::shared_ptr<runtime::AsyncMutex<T>>;
+
+using SessionIdCell = Shared<std::optional<std::string>>;
+using LiveClockCell = Shared<std::optional<runtime::Clock::SteadyTime>>;
+using RecordingFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The latest heart rate, power and cadence of one preview's Bluetooth
+// sensors; each preview makes fresh, empty ones.
+struct LatestValues {
+  Shared<std::optional<std::uint16_t>> hr;
+  Shared<std::optional<std::int16_t>> power;
+  Shared<std::optional<double>> cadence;
+};
+
+LatestValues make_latest_values();
+
+// Whole seconds from `start` to `now` (fraction dropped), 0 without a start;
+// saturates at the 32-bit range.
+std::int32_t whole_seconds_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now);
+
+// Whole milliseconds from `start` to `now`, 0 without a start.
+std::int64_t millis_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now);
+
+}  // namespace ventalora::pipeline

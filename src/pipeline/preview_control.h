@@ -1,0 +1,38 @@
+#pragma once
+// Starting and stopping a preview of the connected analyser, and the model
+// in force. A preview streams, computes and shows every breath; nothing is
+// stored until begin_recording.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "calc/metabolic_model.h"
+#include "pipeline/event_out.h"
+#include "pipeline/live_state.h"
+
+namespace ventalora::pipeline {
+
+// Starts the analyser's streaming (holding the device manager across its
+// whole start sequence), chooses the model from the analyser, emits
+// "metabolic-mode" and starts the preview's tasks on `executor`. Errors: the
+// texts of BleManager::start_live_mode, or "No spirometry device connected —
+// cannot select a metabolic model".
+boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
+    const LiveState& state, const EventOutPtr& events, const boost::asio::any_io_executor& executor,
+    bool record_raw);
+
+// Clears the recording flag, the live clock and the model (emitting
+// "metabolic-mode" null), then stops the analyser. The session id is left.
+boost::asio::awaitable<std::expected<void, std::string>> stop_preview(const LiveState& state,
+                                                                      const EventOutPtr& events);
+
+// The model in force, if any.
+boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(const LiveState& state);
+
+// The model that an analyser of this kind needs; none without an analyser.
+std::optional<calc::MetabolicModel> model_for(ble::SpiroKind kind);
+
+}  // namespace ventalora::pipeline

@@ -1,0 +1,70 @@
+#include "pipeline/raw_stream_consumer.h"
+
+#include <optional>
+#include <vector>
+
+#include "db/store.h"
+#include "log/log.h"
+#include "pipeline/next_item.h"
+
+namespace ventalora::pipeline {
+
+namespace {
+
+struct Batch {
+  std::vector<db::RawSample> samples;
+  std::optional<std::string> session;  // the session the samples were taken under
+
+  // Stores and empties the batch; a failure loses it (logged when `log`).
+  void store(const std::string& db_path, bool log) {
+    if (samples.empty() || !session) return;
+    auto stored = db::Store{db_path}.insert_raw_samples(*session, samples);
+    if (!stored && log) ventalora::log::get(ventalora::log::kApp)->error("Failed to save raw samples: {}", stored.error());
+    samples.clear();
+  }
+};
+
+db::RawSample stored_sample(const ble::Kvx1RawSample& s, std::int64_t t_ms) {
+  db::RawSample r;
+  r.t_ms = t_ms;
+  r.dev_t_ms = s.dev_t_ms;
+  r.o2_pct = s.o2_pct;
+  r.co2_pct = s.co2_pct;
+  r.rer = s.rer;
+  r.dp_pa = s.dp_pa;
+  r.phase = s.phase;
+  r.breath_n = s.breath_n;
+  return r;
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> raw_stream_consumer(RawConsumerContext ctx,
+                                                 runtime::Receiver<ble::Kvx1RawSample> raw_rx, TaskProbe* probe) {
+  Batch batch;
+  batch.samples.reserve(kRawBatchSize);
+  if (probe) probe->set_flush([&batch, &ctx] { batch.store(ctx.db_path, true); });
+
+  while (auto sample = co_await next_item(raw_rx, probe)) {
+    std::optional<std::string> current;
+    if (ctx.recording->load()) current = *co_await ctx.current_session_id->lock();
+
+    if (!batch.samples.empty() && batch.session && batch.session != current) batch.store(ctx.db_path, true);
+    batch.session = current;
+    if (!current) continue;
+
+    std::int64_t t_ms = 0;
+    {
+      auto clock_start = co_await ctx.live_clock->lock();
+      t_ms = millis_since(*clock_start, ctx.clock->now());
+    }
+    batch.samples.push_back(stored_sample(*sample, t_ms));
+    if (batch.samples.size() >= kRawBatchSize) batch.store(ctx.db_path, true);
+  }
+
+  if (probe) probe->set_flush(nullptr);
+  batch.store(ctx.db_path, false);
+  log::get(log::kApp)->info("Raw stream consumer ended");
+}
+
+}  // namespace ventalora::pipeline

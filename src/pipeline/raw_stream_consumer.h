@@ -1,0 +1,35 @@
+#pragma once
+// Stores the KVX-1's raw samples of a recording in batches of 30: a batch
+// is written when it is full, when the session id changes (the old batch
+// goes to its own session), at the first sample after the recording stops,
+// and when the channel closes. Samples outside a recording are discarded.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ble/live_records.h"
+#include "pipeline/live_cells.h"
+#include "pipeline/task_probe.h"
+#include "runtime/channel.h"
+#include "runtime/clock.h"
+
+namespace ventalora::pipeline {
+
+inline constexpr std::size_t kRawBatchSize = 30;
+
+struct RawConsumerContext {
+  std::string db_path;
+  RecordingFlag recording;
+  SessionIdCell current_session_id;
+  LiveClockCell live_clock;
+  std::shared_ptr<runtime::Clock> clock;
+};
+
+// With a probe, a drain request also stores the partial batch.
+boost::asio::awaitable<void> raw_stream_consumer(RawConsumerContext ctx,
+                                                 runtime::Receiver<ble::Kvx1RawSample> raw_rx,
+                                                 TaskProbe* probe = nullptr);
+
+}  // namespace ventalora::pipeline

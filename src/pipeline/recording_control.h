@@ -1,0 +1,41 @@
+#pragma once
+// Turning a running preview into a recording and ending it.
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "pipeline/event_out.h"
+#include "pipeline/live_state.h"
+
+namespace ventalora::pipeline {
+
+struct RecordingArgs {
+  std::optional<std::string> activity_type;    // "general" when absent
+  std::optional<std::string> protocol_config;  // JSON text, stored as received
+};
+
+// Creates the session row of the active person with the connected devices,
+// the model and the demo flags (read while the device manager is held),
+// stores a connected VO2 Master's snapshot event, then sets the session id,
+// restarts the live clock and sets the recording flag last. Returns the id.
+// Errors: "DB error: {e}", "No active person. Create a person first.",
+// "Failed to create session: {e}".
+boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
+    const LiveState& state, RecordingArgs args, std::function<DemoFlags()> demo_flags);
+
+// Clears the recording flag and the model (emitting "metabolic-mode" null),
+// stops the analyser, then finishes the session being recorded, if any.
+// Errors: the texts of BleManager::stop_live_mode (nothing finished then),
+// "Failed to update session: {e}".
+boost::asio::awaitable<std::expected<void, std::string>> stop_live(const LiveState& state,
+                                                                   const EventOutPtr& events);
+
+// The session part of stop_live: takes the session id and the live clock and
+// marks the session completed with its end time, duration and the count of
+// its readings. Nothing when no id is set. The recording flag must be clear.
+boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(const LiveState& state);
+
+}  // namespace ventalora::pipeline

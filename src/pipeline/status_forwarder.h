@@ -1,0 +1,34 @@
+#pragma once
+// Forwards a connected VO2 Master's status to the interface
+// ("vo2master-status") and, while recording, stores each change the driver
+// reports as an analyser event of the session. One per VO2 Master
+// connection; it ends when the status channel closes, after a last
+// "vo2master-status" with null.
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ble/vo2master_status.h"
+#include "pipeline/event_out.h"
+#include "pipeline/live_cells.h"
+#include "pipeline/task_probe.h"
+#include "runtime/channel.h"
+#include "runtime/clock.h"
+
+namespace ventalora::pipeline {
+
+struct StatusForwarderContext {
+  EventOutPtr events;
+  std::string db_path;
+  RecordingFlag recording;
+  SessionIdCell current_session_id;
+  LiveClockCell live_clock;
+  std::shared_ptr<runtime::Clock> clock;
+};
+
+boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext ctx,
+                                                        runtime::Receiver<ble::Vo2MasterStatusUpdate> status_rx,
+                                                        TaskProbe* probe = nullptr);
+
+}  // namespace ventalora::pipeline

@@ -1,0 +1,103 @@
+#include "pipeline/support/live_fixture.h"
+
+#include <random>
+#include <stdexcept>
+
+#include <SQLiteCpp/Database.h>
+
+#include "db/connection.h"
+
+namespace ventalora::test {
+
+TempFolder::TempFolder() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() /
+          ("ventalora-live-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+calc::BreathFrame resting_breath(std::uint32_t n) {
+  calc::BreathFrame f;
+  f.breath_count = n;
+  f.breath_duration_s = 5.0;
+  f.oxygen_pct = 16.8;
+  f.carbon_dioxide_pct = 3.6;
+  f.breath_volume_ml = 800.0;
+  f.temperature_c = 32.0;
+  f.humidity_pct = 95.0;
+  f.ie_ratio = 1.0;
+  f.ambient_temperature_c = 22.0;
+  f.ambient_humidity_pct = 50.0;
+  f.ambient_pressure_hpa = 1013.0;
+  return f;
+}
+
+LiveTest::LiveTest() : db_path((folder.path() / "ventalora.db").string()), store{db_path} {
+  if (auto opened = db::Store::open(db_path); !opened) throw std::runtime_error(opened.error());
+  auto person = store.create_person({.name = "Ada", .avatar_color = "#3B82F6"});
+  if (!person) throw std::runtime_error(person.error());
+  person_id = person->id;
+  if (auto active = store.set_active_person(person_id); !active) throw std::runtime_error(active.error());
+
+  state.db_path = db_path;
+  state.ble_manager = std::make_shared<runtime::AsyncMutex<ble::BleManager>>();
+  state.current_session_id = std::make_shared<runtime::AsyncMutex<std::optional<std::string>>>();
+  state.live_clock = std::make_shared<runtime::AsyncMutex<std::optional<runtime::Clock::SteadyTime>>>();
+  state.recording = std::make_shared<std::atomic<bool>>(false);
+  state.metabolic_model = std::make_shared<runtime::AsyncMutex<std::optional<calc::MetabolicModel>>>();
+  state.clock = clock;
+  state.tasks = std::make_shared<pipeline::LiveTasks>();
+}
+
+LiveTest::~LiveTest() = default;
+
+std::shared_ptr<FakeAnalyser> LiveTest::connect_analyser(ble::SpiroKind kind, ble::DeviceType type) {
+  auto link = std::make_shared<FakeAnalyser>();
+  auto manager = state.ble_manager->lock_blocking();
+  manager->spiro.kind = kind;
+  manager->spiro.connected = true;
+  manager->spiro.link = link;
+  manager->spiro_info = ble::DeviceInfo{.id = "spiro-1",
+                                        .name = std::string(ble::device_type_name(type)) + " 0042",
+                                        .device_type = type,
+                                        .connected = true,
+                                        .battery = 77,
+                                        .firmware_version = "1.2.3",
+                                        .serial_number = "SN42"};
+  return link;
+}
+
+std::shared_ptr<FakeSensor> LiveTest::connect_sensor(const std::string& id, ble::DeviceType type,
+                                                     const std::string& name) {
+  auto link = std::make_shared<FakeSensor>();
+  auto manager = state.ble_manager->lock_blocking();
+  manager->sensors[id] = ble::ConnectedSensor{ble::DeviceInfo{.id = id, .name = name, .device_type = type}, link};
+  return link;
+}
+
+std::string LiveTest::start_recording_by_hand() {
+  auto session = store.create_session({.person_id = person_id, .name = "Ramp", .activity_type = "cycling"});
+  if (!session) throw std::runtime_error(session.error());
+  *state.current_session_id->lock_blocking() = session->id;
+  *state.live_clock->lock_blocking() = clock->now();
+  state.recording->store(true);
+  return session->id;
+}
+
+int LiveTest::count(const std::string& table, const std::string& session_id) const {
+  auto n = db::with_connection(db_path, [&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT COUNT(*) FROM " + table + " WHERE session_id = ?1");
+    q.bind(1, session_id);
+    q.executeStep();
+    return q.getColumn(0).getInt();
+  });
+  if (!n) throw std::runtime_error(n.error());
+  return *n;
+}
+
+}  // namespace ventalora::test
