@@ -7,5 +7,9 @@
 namespace ventalora::app {
 
 void register_ant_commands(CommandRegistry& registry);  // commands_ant.cpp
+void register_person_commands(CommandRegistry& registry);    // commands_persons.cpp
+void register_session_commands(CommandRegistry& registry);   // commands_sessions.cpp
+void register_export_commands(CommandRegistry& registry);    // commands_exports.cpp
+void register_settings_commands(CommandRegistry& registry);  // commands_settings.cpp
 
 }  // namespace ventalora::app

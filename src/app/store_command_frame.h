@@ -1,0 +1,31 @@
+#pragma once
+// The frame shared by the commands on the store: the store on the state's
+// database path, results turned into replies, and a failure passed on as the
+// error's own text (no prefix, nothing logged, nothing retried).
+#include <expected>
+#include <string>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/command_registry.h"
+#include "db/store.h"
+#include "json/writer.h"
+
+namespace ventalora::app {
+
+inline db::Store store_of(const CommandCall& call) { return db::Store{call.state->db_path}; }
+
+// A record, an optional record (null when absent) or a list, as JSON text.
+template <class T>
+CommandResult json_text_reply(std::expected<T, std::string> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  return reply::text(json::to_text(*result));
+}
+
+// A change to the store: null on success.
+inline CommandResult nothing_reply(std::expected<void, std::string> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  return reply::nothing();
+}
+
+}  // namespace ventalora::app

@@ -1,0 +1,39 @@
+#pragma once
+// Calls commands through the real dispatcher against a migrated database in a
+// fresh temporary folder.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/dispatcher.h"
+#include "app/support/call_recorder.h"
+
+namespace ventalora::test {
+
+class StoreCommandsTest : public ::testing::Test {
+ protected:
+  StoreCommandsTest();
+  ~StoreCommandsTest() override;
+
+  // Calls `name` with the JSON text `args` and returns its one answer.
+  Answer call(const std::string& name, const std::string& args = "{}");
+  // The value of a successful call (failing the test otherwise).
+  nlohmann::json value(const std::string& name, const std::string& args = "{}");
+  // The JSON text a successful call returned, parsed.
+  nlohmann::json json_text(const std::string& name, const std::string& args = "{}");
+  // The error text of a call that must fail.
+  std::string error(const std::string& name, const std::string& args = "{}");
+
+  // Creates a person through the command and returns its id.
+  std::string create(const std::string& name);
+  // Runs SQL on a plain connection to the database.
+  void exec(const std::string& sql);
+
+  std::filesystem::path dir;
+  std::string db_path;
+  app::AppContext ctx;
+};
+
+}  // namespace ventalora::test
