@@ -1,0 +1,296 @@
+#include <nlohmann/json.hpp>
+
+#include "json/event_payloads.h"
+#include "json/time_text.h"
+#include "pipeline/preview_control.h"
+#include "pipeline/recording_control.h"
+#include "pipeline/support/live_fixture.h"
+
+namespace ventalora::test {
+namespace {
+
+class LiveSession : public LiveTest {
+ protected:
+  ~LiveSession() override {
+    for (auto& link : analysers) link->disconnect();
+    for (auto& sensor : sensors) {
+      sensor->hr_tx.reset();
+      sensor->power_tx.reset();
+    }
+    state.tasks->wait_until_none(std::chrono::seconds(30));
+  }
+
+  std::shared_ptr<FakeAnalyser> analyser(ble::SpiroKind kind, ble::DeviceType type) {
+    return analysers.emplace_back(connect_analyser(kind, type));
+  }
+  std::shared_ptr<FakeSensor> sensor(const std::string& id, ble::DeviceType type, const std::string& name) {
+    return sensors.emplace_back(connect_sensor(id, type, name));
+  }
+
+  std::expected<void, std::string> start_preview(bool record_raw = false) {
+    return run(pipeline::start_preview_session(state, events, rt.executor(), record_raw));
+  }
+  std::expected<std::string, std::string> begin(pipeline::RecordingArgs args = {}, pipeline::DemoFlags demo = {}) {
+    return run(pipeline::begin_recording(state, std::move(args), [demo] { return demo; }));
+  }
+  db::Session session(const std::string& id) {
+    auto row = store.get_session(id);
+    if (!row || !*row) throw std::runtime_error("no session " + id);
+    return **row;
+  }
+  std::optional<std::string> mode_id() {
+    auto model = run(pipeline::get_metabolic_mode(state));
+    if (!model) return std::nullopt;
+    return std::string(calc::model_id(*model));
+  }
+
+  std::vector<std::shared_ptr<FakeAnalyser>> analysers;
+  std::vector<std::shared_ptr<FakeSensor>> sensors;
+};
+
+TEST_F(LiveSession, WithoutAConnectedAnalyserNoModelIsChosenAndNothingStarts) {
+  auto none = start_preview();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "No spirometry device connected");
+
+  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  link->start_error = "Failed to subscribe to breath data: gone";
+  auto refused = start_preview();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Failed to subscribe to breath data: gone");
+
+  link->start_error.reset();
+  state.ble_manager->lock_blocking()->spiro.connected = false;
+  auto unmarked = start_preview();
+  ASSERT_FALSE(unmarked);
+  EXPECT_EQ(unmarked.error(), "No spirometry device connected \u2014 cannot select a metabolic model");
+  ASSERT_TRUE(link->breath_tx);
+  EXPECT_TRUE(link->breath_tx->is_closed());  // the receivers were dropped
+
+  EXPECT_EQ(mode_id(), std::nullopt);
+  EXPECT_TRUE(events->all().empty());
+  EXPECT_EQ(state.tasks->running(), 0u);
+  EXPECT_TRUE(state.live_clock->lock_blocking()->has_value());  // set before the device was asked
+}
+
+TEST_F(LiveSession, ModelAndRawConsumerFollowTheAnalyser) {
+  struct Case {
+    ble::SpiroKind kind;
+    ble::DeviceType type;
+    bool record_raw;
+    const char* model;
+    bool raw_wanted;
+  };
+  const Case cases[] = {
+      {ble::SpiroKind::Calibre, ble::DeviceType::Calibre, true, "calibre", false},
+      {ble::SpiroKind::Vo2Master, ble::DeviceType::Vo2Master, true, "device-trusted", false},
+      {ble::SpiroKind::Kvx1, ble::DeviceType::Kvx1, false, "kvx1", false},
+      {ble::SpiroKind::Kvx1, ble::DeviceType::Kvx1, true, "kvx1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model + std::string(c.record_raw ? " raw" : ""));
+    auto link = analyser(c.kind, c.type);
+    const auto events_before = events->all().size();
+    ASSERT_TRUE(start_preview(c.record_raw));
+
+    EXPECT_EQ(mode_id(), c.model);
+    const auto sent = events->all();
+    ASSERT_EQ(sent.size(), events_before + 1);
+    EXPECT_EQ(sent.back().name, "metabolic-mode");
+    EXPECT_EQ(nlohmann::json::parse(sent.back().payload)["id"], c.model);
+    EXPECT_EQ(link->last_raw_wanted, c.raw_wanted);
+    // battery forwarder and breath loop, and the raw consumer when asked for
+    EXPECT_EQ(state.tasks->running(), c.raw_wanted ? 3u : 2u);
+
+    link->disconnect();
+    ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
+  }
+}
+
+TEST_F(LiveSession, PreviewSensorsFillTheReadingsOfThatPreviewOnly) {
+  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto strap = sensor("hr-1", ble::DeviceType::HeartRate, "Strap");
+  auto meter = sensor("pm-1", ble::DeviceType::CyclingPower, "Crank");
+  ASSERT_TRUE(start_preview());
+  EXPECT_EQ(state.tasks->running(), 4u);
+  ASSERT_TRUE(strap->hr_tx->send_blocking({150, true, {400.0}}));
+  ASSERT_TRUE(meter->power_tx->send_blocking({210, 88.0, std::nullopt}));
+  ASSERT_TRUE(events->wait_for("hr-data", 1));
+  ASSERT_TRUE(events->wait_for("power-data", 1));
+  ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(1)));
+  ASSERT_TRUE(events->wait_for("breath-data", 1));
+  auto first = nlohmann::json::parse(events->named("breath-data").back().payload);
+  EXPECT_EQ(first["heartRateBpm"], 150);
+  EXPECT_EQ(first["powerWatts"], 210);
+  EXPECT_EQ(first["cadenceRpm"], 88.0);
+
+  // A new preview starts with empty cells.
+  ASSERT_TRUE(start_preview());
+  ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(2)));
+  ASSERT_TRUE(events->wait_for("breath-data", 2));
+  auto second = nlohmann::json::parse(events->named("breath-data").back().payload);
+  EXPECT_TRUE(second["heartRateBpm"].is_null());
+  EXPECT_TRUE(second["powerWatts"].is_null());
+  EXPECT_TRUE(second["cadenceRpm"].is_null());
+}
+
+TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
+  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto strap = sensor("hr-1", ble::DeviceType::HeartRate, "Strap");
+  ASSERT_TRUE(start_preview());
+  ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(1)));  // preview only
+  ASSERT_TRUE(events->wait_for("breath-data", 1));
+
+  clock->advance(std::chrono::seconds(30));
+  auto id = begin({.activity_type = "cycling", .protocol_config = R"({"type":"vo2max_ramp","stages":[]})"});
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_TRUE(state.recording->load());
+  for (std::uint32_t n = 2; n <= 5; ++n) {
+    clock->advance(std::chrono::seconds(5));
+    ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(n)));
+    ASSERT_TRUE(events->wait_for("breath-data", n));
+  }
+  clock->advance(std::chrono::milliseconds(75'600));  // 95.6 s after the start of the recording
+  ASSERT_TRUE(run(pipeline::stop_live(state, events)));
+
+  const db::Session row = session(*id);
+  EXPECT_EQ(row.status, "completed");
+  EXPECT_EQ(row.total_breaths, 4);
+  EXPECT_EQ(row.duration_seconds, 95);
+  EXPECT_EQ(row.ended_at, json::rfc3339_utc(clock->utc_now()));
+  EXPECT_EQ(row.activity_type, "cycling");
+  EXPECT_TRUE(row.name.starts_with("Cycling ")) << row.name;
+  EXPECT_EQ(row.protocol, "vo2max_ramp");
+  EXPECT_EQ(row.metabolic_model, "calibre");
+  EXPECT_EQ(row.spiro_device_name, "Calibre 0042");
+  EXPECT_EQ(row.spiro_device_type, "Calibre");
+  EXPECT_EQ(row.spiro_serial, "SN42");
+  EXPECT_EQ(row.spiro_battery_pct, 77);
+  EXPECT_TRUE(row.has_hr);
+  EXPECT_EQ(row.hr_device_name, "Strap");
+  EXPECT_FALSE(row.has_power);
+  EXPECT_EQ(row.venturi_size, std::nullopt);
+
+  auto readings = store.get_readings(*id);
+  ASSERT_TRUE(readings && readings->size() == 4);
+  EXPECT_EQ(readings->front().second, 5);  // counted from the recording's start
+  EXPECT_EQ(readings->back().second, 20);
+
+  EXPECT_FALSE(state.recording->load());
+  EXPECT_EQ(mode_id(), std::nullopt);
+  EXPECT_FALSE(state.current_session_id->lock_blocking()->has_value());
+  EXPECT_FALSE(state.live_clock->lock_blocking()->has_value());
+  EXPECT_EQ(events->all().back(), (Event{"metabolic-mode", "null"}));
+  EXPECT_EQ(link->stops, 1);
+
+  // Frames after the stop are shown, not stored.
+  ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(6)));
+  ASSERT_TRUE(events->wait_for("breath-data", 6));
+  EXPECT_EQ(count("session_readings", *id), 4);
+
+  link->disconnect();
+  strap->hr_tx.reset();
+  ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
+  EXPECT_EQ(events->all().back(), (Event{"device-disconnected", "\"spiro\""}));
+}
+
+TEST_F(LiveSession, RecordingRowTakesItsProtocolAndNameFromTheArguments) {
+  struct Case {
+    std::optional<std::string> activity;
+    std::optional<std::string> config;
+    const char* activity_stored;
+    const char* name_start;
+    std::optional<std::string> protocol;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "general", "Session ", std::nullopt},
+      {"rest", "not json {", "rest", "RMR ", std::nullopt},
+      {"Rest", R"({"type":7})", "Rest", "Session ", std::nullopt},
+      {"running", R"(["type"])", "running", "Running ", std::nullopt},
+      {"cycling", R"({"type":"ftp_20"})", "cycling", "Cycling ", "ftp_20"},
+  };
+  for (const auto& c : cases) {
+    auto id = begin({c.activity, c.config});
+    ASSERT_TRUE(id) << id.error();
+    const db::Session row = session(*id);
+    EXPECT_EQ(row.activity_type, c.activity_stored);
+    EXPECT_TRUE(row.name.starts_with(c.name_start)) << row.name;
+    EXPECT_EQ(row.protocol_config, c.config);
+    EXPECT_EQ(row.protocol, c.protocol);
+    EXPECT_EQ(row.metabolic_model, std::nullopt);  // no preview ran
+  }
+}
+
+TEST_F(LiveSession, AVo2MasterRecordingStoresItsSizesAndSnapshot) {
+  auto link = analyser(ble::SpiroKind::Vo2Master, ble::DeviceType::Vo2Master);
+  link->snapshot = ble::AnalyzerEvent{std::nullopt, "snapshot", "fw=1.4 calibration=valid"};
+  {
+    auto manager = state.ble_manager->lock_blocking();
+    manager->vo2master_venturi = 2;  // large
+    manager->vo2master_mask = 1;     // x_small
+  }
+  auto id = begin({}, {.analyser = false, .heart_rate = true, .power = true});
+  ASSERT_TRUE(id) << id.error();
+  const db::Session row = session(*id);
+  EXPECT_EQ(row.venturi_size, "medium");
+  EXPECT_EQ(row.mask_size, "x_small");
+  EXPECT_EQ(row.spiro_device_type, "Vo2Master");
+  EXPECT_FALSE(row.spiro_is_demo);
+  EXPECT_TRUE(row.hr_is_demo);
+  EXPECT_TRUE(row.power_is_demo);
+  auto events_stored = store.get_analyzer_events(*id);
+  ASSERT_TRUE(events_stored && events_stored->size() == 1);
+  EXPECT_EQ(events_stored->front().t_ms, 0);
+  EXPECT_EQ(events_stored->front().analyzer, "vo2master");
+  EXPECT_EQ(events_stored->front().kind, "snapshot");
+  EXPECT_EQ(events_stored->front().code, std::nullopt);
+  EXPECT_EQ(events_stored->front().message, "fw=1.4 calibration=valid");
+}
+
+TEST_F(LiveSession, WithoutAnActivePersonNothingIsRecorded) {
+  ASSERT_TRUE(store.set_active_person("nobody"));
+  auto refused = begin();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "No active person. Create a person first.");
+  EXPECT_FALSE(state.recording->load());
+  EXPECT_FALSE(state.current_session_id->lock_blocking()->has_value());
+}
+
+TEST_F(LiveSession, AFailedAnalyserStopLeavesTheSessionForALaterStop) {
+  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto id = begin();
+  ASSERT_TRUE(id);
+  link->stop_error = "Failed to write CMD_STOP: timeout";
+  auto failed = run(pipeline::stop_live(state, events));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Failed to write CMD_STOP: timeout");
+  EXPECT_EQ(session(*id).status, "active");
+  EXPECT_EQ(*state.current_session_id->lock_blocking(), id);
+
+  link->stop_error.reset();
+  ASSERT_TRUE(run(pipeline::stop_live(state, events)));
+  EXPECT_EQ(session(*id).status, "completed");
+  // A further stop has nothing to finish.
+  ASSERT_TRUE(run(pipeline::stop_live(state, events)));
+}
+
+TEST_F(LiveSession, StopPreviewClearsThePreviewButNotTheSessionId) {
+  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  ASSERT_TRUE(start_preview());
+  *state.current_session_id->lock_blocking() = "kept";
+  ASSERT_TRUE(run(pipeline::stop_preview(state, events)));
+  EXPECT_EQ(mode_id(), std::nullopt);
+  EXPECT_FALSE(state.live_clock->lock_blocking()->has_value());
+  EXPECT_EQ(*state.current_session_id->lock_blocking(), "kept");
+  EXPECT_EQ(events->all().back(), (Event{"metabolic-mode", "null"}));
+  EXPECT_EQ(link->stops, 1);
+
+  // stop_live after a preview without a recording writes nothing and keeps the clock.
+  *state.current_session_id->lock_blocking() = std::nullopt;
+  ASSERT_TRUE(start_preview());
+  ASSERT_TRUE(run(pipeline::stop_live(state, events)));
+  EXPECT_TRUE(state.live_clock->lock_blocking()->has_value());
+}
+
+}  // namespace
+}  // namespace ventalora::test

@@ -1,0 +1,161 @@
+#include <nlohmann/json.hpp>
+
+#include "json/event_payloads.h"
+#include "pipeline/raw_stream_consumer.h"
+#include "pipeline/sensor_consumers.h"
+#include "pipeline/support/live_fixture.h"
+
+namespace ventalora::test {
+namespace {
+
+using runtime::testing::finished;
+
+ble::Kvx1RawSample raw_sample(std::uint32_t dev_t_ms) {
+  return {dev_t_ms, 20.1, 0.5, std::nullopt, 1.25, 2, static_cast<std::uint16_t>(dev_t_ms / 100)};
+}
+
+class RawConsumer : public LiveTest {
+ protected:
+  RawConsumer() {
+    auto [sender, receiver] = runtime::channel<ble::Kvx1RawSample>(ble::kRawChannelCapacity);
+    tx.emplace(std::move(sender));
+    done = loop.start(pipeline::raw_stream_consumer(
+        {db_path, state.recording, state.current_session_id, state.live_clock, clock}, std::move(receiver)));
+  }
+
+  void feed(int count) {
+    for (int i = 0; i < count; ++i) ASSERT_EQ(tx->try_send(raw_sample(next_dev_t_ms += 33)), runtime::TrySend::ok);
+    loop.turn();
+  }
+
+  void close() {
+    tx.reset();
+    ASSERT_TRUE(loop.settle(done));
+  }
+
+  int stored(const std::string& session) { return count("session_raw_samples", session); }
+
+  std::optional<runtime::Sender<ble::Kvx1RawSample>> tx;
+  std::future<void> done;
+  std::uint32_t next_dev_t_ms = 0;
+};
+
+TEST_F(RawConsumer, StoresFullBatchesAndTheRemainderWhenTheChannelCloses) {
+  const std::string session = start_recording_by_hand();
+  clock->advance(std::chrono::milliseconds(2500));
+  feed(29);
+  EXPECT_EQ(stored(session), 0);
+  feed(1);
+  EXPECT_EQ(stored(session), 30);
+  feed(15);
+  EXPECT_EQ(stored(session), 30);
+  close();
+  auto samples = store.get_raw_samples(session);
+  ASSERT_TRUE(samples);
+  ASSERT_EQ(samples->size(), 45u);
+  EXPECT_EQ(samples->front().t_ms, 2500);
+  EXPECT_EQ(samples->front().dev_t_ms, 33);
+  EXPECT_EQ(samples->back().dev_t_ms, 45 * 33);
+}
+
+TEST_F(RawConsumer, KeepsOnlyRecordedSamplesAndStoresThemAtTheFirstSampleAfterTheStop) {
+  *state.live_clock->lock_blocking() = clock->now();
+  feed(5);  // preview: discarded
+  clock->advance(std::chrono::seconds(4));
+  const std::string session = start_recording_by_hand();  // restarts the live clock
+  clock->advance(std::chrono::milliseconds(120));
+  feed(10);
+  state.recording->store(false);
+  EXPECT_EQ(stored(session), 0);
+  feed(1);
+  EXPECT_EQ(stored(session), 10);
+  close();
+  auto samples = store.get_raw_samples(session);
+  ASSERT_TRUE(samples && !samples->empty());
+  EXPECT_EQ(samples->front().t_ms, 120);
+  EXPECT_EQ(stored(session), 10);
+}
+
+TEST_F(RawConsumer, ANewSessionSendsTheOldBatchToTheOldSession) {
+  const std::string first = start_recording_by_hand();
+  feed(5);
+  const std::string second = start_recording_by_hand();
+  *state.live_clock->lock_blocking() = std::nullopt;
+  feed(1);
+  EXPECT_EQ(stored(first), 5);
+  close();
+  auto samples = store.get_raw_samples(second);
+  ASSERT_TRUE(samples && samples->size() == 1);
+  EXPECT_EQ(samples->front().t_ms, 0);  // clock unset
+}
+
+// Reads the latest-value cells at the moment an event goes out.
+class CellsAtEmission final : public pipeline::EventOut {
+ public:
+  explicit CellsAtEmission(pipeline::LatestValues cells) : cells_(std::move(cells)) {}
+  void emit(std::string_view event, std::string payload) override {
+    auto hr = cells_.hr->try_lock();
+    auto power = cells_.power->try_lock();
+    auto cadence = cells_.cadence->try_lock();
+    seen.push_back({std::string(event), std::move(payload), hr ? **hr : std::nullopt, power ? **power : std::nullopt,
+                    cadence ? **cadence : std::nullopt});
+  }
+  struct Seen {
+    std::string event;
+    std::string payload;
+    std::optional<std::uint16_t> hr;
+    std::optional<std::int16_t> power;
+    std::optional<double> cadence;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  pipeline::LatestValues cells_;
+};
+
+TEST_F(LiveTest, HeartRateIsInItsCellBeforeItsEventGoesOut) {
+  auto latest = pipeline::make_latest_values();
+  auto out = std::make_shared<CellsAtEmission>(latest);
+  auto [tx, rx] = runtime::channel<json::HrData>(ble::kHrChannelCapacity);
+  ASSERT_TRUE(tx.send_blocking({128, std::nullopt, {}}));
+  ASSERT_TRUE(tx.send_blocking({131, true, {455.0, 460.0}}));
+  { auto gone = std::move(tx); }
+  auto done = loop.start(pipeline::hr_stream_consumer(out, std::move(rx), latest.hr));
+  ASSERT_TRUE(loop.settle(done));
+
+  ASSERT_EQ(out->seen.size(), 2u);
+  EXPECT_EQ(out->seen[0].hr, 128);
+  EXPECT_EQ(out->seen[0].payload, R"({"heartRateBpm":128,"contactDetected":null,"rrIntervalsMs":[]})");
+  EXPECT_EQ(out->seen[1].hr, 131);
+  EXPECT_EQ(*latest.hr->lock_blocking(), 131);  // kept after the consumer ended
+}
+
+TEST_F(LiveTest, PowerWithoutCadenceLeavesTheLastCadenceInPlace) {
+  auto latest = pipeline::make_latest_values();
+  auto out = std::make_shared<CellsAtEmission>(latest);
+  auto [tx, rx] = runtime::channel<ble::PowerMeasurement>(ble::kPowerChannelCapacity);
+  ASSERT_TRUE(tx.send_blocking({200, 90.5, 51.0}));
+  ASSERT_TRUE(tx.send_blocking({-7, std::nullopt, std::nullopt}));
+  { auto gone = std::move(tx); }
+  auto done = loop.start(pipeline::power_stream_consumer(out, std::move(rx), latest.power, latest.cadence));
+  ASSERT_TRUE(loop.settle(done));
+
+  ASSERT_EQ(out->seen.size(), 2u);
+  EXPECT_EQ(out->seen[0].power, 200);
+  EXPECT_EQ(out->seen[0].cadence, 90.5);
+  EXPECT_EQ(out->seen[1].payload, R"({"powerWatts":-7,"cadenceRpm":null,"pedalBalancePct":null})");
+  EXPECT_EQ(out->seen[1].power, -7);
+  EXPECT_EQ(out->seen[1].cadence, 90.5);
+}
+
+TEST_F(LiveTest, BatteryReportsGoOutAsLevelObjectsAndNothingFollowsTheClose) {
+  auto [tx, rx] = runtime::channel<std::uint8_t>(ble::kBatteryChannelCapacity);
+  ASSERT_TRUE(tx.send_blocking(87));
+  { auto gone = std::move(tx); }
+  auto done = loop.start(pipeline::spiro_battery_forwarder(events, std::move(rx)));
+  ASSERT_TRUE(loop.settle(done));
+  EXPECT_EQ(events->all(), (std::vector<Event>{{"spiro-battery", R"({"level":87})"}}));
+}
+
+}  // namespace
+}  // namespace ventalora::test
