@@ -74,9 +74,9 @@ std::size_t DemoDevices::live_sources() const {
   return live_sources_;
 }
 
-bool DemoDevices::wait_until_no_sources(std::chrono::milliseconds limit) const {
+bool DemoDevices::wait_until_at_most(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(sources_mutex_);
-  return sources_changed_.wait_for(lock, limit, [&] { return live_sources_ == 0; });
+  return sources_changed_.wait_for(lock, limit, [&] { return live_sources_ <= count; });
 }
 
 DemoDevices& devices() {

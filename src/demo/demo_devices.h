@@ -51,8 +51,9 @@ class DemoDevices {
   void source_started();
   void source_ended();
   std::size_t live_sources() const;
-  // Blocks a plain thread until no source is alive; false after `limit`.
-  bool wait_until_no_sources(std::chrono::milliseconds limit) const;
+  // Blocks a plain thread until at most `count` sources are alive; false
+  // after `limit` of real time (a guard against a hang).
+  bool wait_until_at_most(std::size_t count, std::chrono::milliseconds limit) const;
 
  private:
   static constexpr std::uint64_t kRunningBit = 1;
