@@ -75,7 +75,7 @@ void stop_all(DemoDevices& devices) {
   stop(devices, DemoDevice::power);
 }
 
-boost::asio::awaitable<void> start_demo_preview(const DemoEnv& env, const boost::asio::any_io_executor& executor,
+boost::asio::awaitable<void> start_demo_preview(DemoEnv env, boost::asio::any_io_executor executor,
                                                 pipeline::Shared<std::optional<calc::MetabolicModel>> metabolic_model) {
   const auto now = env.clock->now();
   *co_await env.live_clock->lock() = now;

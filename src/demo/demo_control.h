@@ -26,7 +26,7 @@ void stop_all(DemoDevices& devices);
 // Sets the live clock to now and the model to Calibre, emits
 // "metabolic-mode", and, while the demo analyser runs, starts a preview
 // source that replaces any earlier one.
-boost::asio::awaitable<void> start_demo_preview(const DemoEnv& env, const boost::asio::any_io_executor& executor,
+boost::asio::awaitable<void> start_demo_preview(DemoEnv env, boost::asio::any_io_executor executor,
                                                 pipeline::Shared<std::optional<calc::MetabolicModel>> metabolic_model);
 
 }  // namespace ventalora::demo

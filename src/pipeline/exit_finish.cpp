@@ -40,7 +40,7 @@ runtime::Clock::Duration remaining(runtime::Clock& clock, runtime::Clock::Steady
 
 }  // namespace
 
-awaitable<ExitOutcome> finish_recording_at_exit(const LiveState& state, ExitBudget budget) {
+awaitable<ExitOutcome> finish_recording_at_exit(LiveState state, ExitBudget budget) {
   auto logger = log::get(log::kApp);
   runtime::Clock& clock = *state.clock;
   const auto settle_by = clock.now() + budget.settle;

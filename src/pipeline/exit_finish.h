@@ -24,6 +24,6 @@ enum class ExitOutcome {
   failed,            // the row update failed, or the session lock never came free
 };
 
-boost::asio::awaitable<ExitOutcome> finish_recording_at_exit(const LiveState& state, ExitBudget budget = {});
+boost::asio::awaitable<ExitOutcome> finish_recording_at_exit(LiveState state, ExitBudget budget = {});
 
 }  // namespace ventalora::pipeline

@@ -43,7 +43,7 @@ std::optional<calc::MetabolicModel> model_for(ble::SpiroKind kind) {
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
-    const LiveState& state, const EventOutPtr& events, const boost::asio::any_io_executor& executor,
+    LiveState state, EventOutPtr events, boost::asio::any_io_executor executor,
     bool record_raw) {
   auto logger = log::get(log::kApp);
   const auto started_at = state.clock->now();
@@ -105,8 +105,7 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
   co_return std::expected<void, std::string>{};
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> stop_preview(const LiveState& state,
-                                                                      const EventOutPtr& events) {
+boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, EventOutPtr events) {
   state.recording->store(false);
   *co_await state.live_clock->lock() = std::nullopt;
   *co_await state.metabolic_model->lock() = std::nullopt;
@@ -120,7 +119,7 @@ boost::asio::awaitable<std::expected<void, std::string>> stop_preview(const Live
   co_return std::expected<void, std::string>{};
 }
 
-boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(const LiveState& state) {
+boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(LiveState state) {
   co_return *co_await state.metabolic_model->lock();
 }
 

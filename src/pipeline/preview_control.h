@@ -21,16 +21,15 @@ namespace ventalora::pipeline {
 // texts of BleManager::start_live_mode, or "No spirometry device connected —
 // cannot select a metabolic model".
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
-    const LiveState& state, const EventOutPtr& events, const boost::asio::any_io_executor& executor,
+    LiveState state, EventOutPtr events, boost::asio::any_io_executor executor,
     bool record_raw);
 
 // Clears the recording flag, the live clock and the model (emitting
 // "metabolic-mode" null), then stops the analyser. The session id is left.
-boost::asio::awaitable<std::expected<void, std::string>> stop_preview(const LiveState& state,
-                                                                      const EventOutPtr& events);
+boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, EventOutPtr events);
 
 // The model in force, if any.
-boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(const LiveState& state);
+boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(LiveState state);
 
 // The model that an analyser of this kind needs; none without an analyser.
 std::optional<calc::MetabolicModel> model_for(ble::SpiroKind kind);

@@ -25,7 +25,7 @@ std::string session_title(std::string_view activity_type, runtime::Clock::UtcTim
 }  // namespace
 
 boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
-    const LiveState& state, RecordingArgs args, std::function<DemoFlags()> demo_flags) {
+    LiveState state, RecordingArgs args, std::function<DemoFlags()> demo_flags) {
   const db::Store store{state.db_path};
   auto person = store.get_active_person();
   if (!person) co_return std::unexpected("DB error: " + person.error());
@@ -68,7 +68,7 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
   co_return id;
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(const LiveState& state) {
+boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(LiveState state) {
   auto session_id = co_await state.current_session_id->lock();
   if (!*session_id) co_return std::expected<void, std::string>{};
   const std::string id = std::exchange(*session_id, std::nullopt).value();
@@ -88,8 +88,7 @@ boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session
   co_return std::expected<void, std::string>{};
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> stop_live(const LiveState& state,
-                                                                   const EventOutPtr& events) {
+boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, EventOutPtr events) {
   state.recording->store(false);
   *co_await state.metabolic_model->lock() = std::nullopt;
   emit(events, json::events::kMetabolicMode, std::optional<json::MetabolicMode>{});

@@ -24,18 +24,17 @@ struct RecordingArgs {
 // Errors: "DB error: {e}", "No active person. Create a person first.",
 // "Failed to create session: {e}".
 boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
-    const LiveState& state, RecordingArgs args, std::function<DemoFlags()> demo_flags);
+    LiveState state, RecordingArgs args, std::function<DemoFlags()> demo_flags);
 
 // Clears the recording flag and the model (emitting "metabolic-mode" null),
 // stops the analyser, then finishes the session being recorded, if any.
 // Errors: the texts of BleManager::stop_live_mode (nothing finished then),
 // "Failed to update session: {e}".
-boost::asio::awaitable<std::expected<void, std::string>> stop_live(const LiveState& state,
-                                                                   const EventOutPtr& events);
+boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, EventOutPtr events);
 
 // The session part of stop_live: takes the session id and the live clock and
 // marks the session completed with its end time, duration and the count of
 // its readings. Nothing when no id is set. The recording flag must be clear.
-boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(const LiveState& state);
+boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(LiveState state);
 
 }  // namespace ventalora::pipeline

@@ -150,6 +150,7 @@ TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
     ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(n)));
     ASSERT_TRUE(events->wait_for("breath-data", n));
   }
+  ASSERT_TRUE(run(state.tasks->drain(*clock, std::chrono::seconds(2))));  // the last row is written after its event
   clock->advance(std::chrono::milliseconds(75'600));  // 95.6 s after the start of the recording
   ASSERT_TRUE(run(pipeline::stop_live(state, events)));
 
