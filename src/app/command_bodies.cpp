@@ -8,6 +8,8 @@ void register_command_bodies(CommandRegistry& registry) {
   register_session_commands(registry);
   register_export_commands(registry);
   register_settings_commands(registry);
+  register_live_commands(registry);
+  register_demo_commands(registry);
 }
 
 }  // namespace ventalora::app

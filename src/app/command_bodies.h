@@ -6,7 +6,9 @@
 
 namespace ventalora::app {
 
-void register_ant_commands(CommandRegistry& registry);  // commands_ant.cpp
+void register_ant_commands(CommandRegistry& registry);   // commands_ant.cpp
+void register_live_commands(CommandRegistry& registry);  // commands_live.cpp
+void register_demo_commands(CommandRegistry& registry);  // commands_demo.cpp
 void register_person_commands(CommandRegistry& registry);    // commands_persons.cpp
 void register_session_commands(CommandRegistry& registry);   // commands_sessions.cpp
 void register_export_commands(CommandRegistry& registry);    // commands_exports.cpp
