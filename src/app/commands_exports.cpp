@@ -3,6 +3,7 @@
 
 #include "app/command_bodies.h"
 #include "app/store_command_frame.h"
+#include "app/text_reply.h"
 #include "db/csv_export.h"
 #include "db/json_export.h"
 
@@ -10,18 +11,20 @@ namespace ventalora::app {
 
 namespace {
 
-CommandResult text_reply(std::expected<std::string, std::string> document) {
+// The document as the call's text, escaped in its own buffer (an export of a
+// long recording is tens of megabytes).
+CommandResult document_reply(std::expected<std::string, std::string> document) {
   if (!document) return std::unexpected(std::move(document.error()));
-  return reply::text(*document);
+  return text_reply(std::move(*document));
 }
 
 CommandResult export_session_csv(const CommandCall& call) {
-  return text_reply(db::export_session_csv(store_of(call), call.args.text("sessionId"),
+  return document_reply(db::export_session_csv(store_of(call), call.args.text("sessionId"),
                                            std::chrono::system_clock::now()));
 }
 
 CommandResult export_session_json(const CommandCall& call) {
-  return text_reply(db::export_session_json(store_of(call), call.args.text("sessionId"),
+  return document_reply(db::export_session_json(store_of(call), call.args.text("sessionId"),
                                             std::chrono::system_clock::now()));
 }
 

@@ -2,6 +2,7 @@
 #include "app/command_bodies.h"
 #include "app/license_notice.h"
 #include "app/store_command_frame.h"
+#include "app/text_reply.h"
 #include "app/vo2master_settings_loader.h"
 #include "ble/vo2master_settings.h"
 
@@ -23,7 +24,11 @@ CommandResult get_vo2master_settings(const CommandCall& call) {
   return Reply{w.take()};
 }
 
-CommandResult get_licenses_text(const CommandCall&) { return reply::text(license_notice()); }
+// The notice never changes: encoded once, copied out on every call.
+CommandResult get_licenses_text(const CommandCall&) {
+  static const std::string encoded = json_string_in_place(std::string(license_notice()));
+  return Reply{encoded};
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/command_registry.h"
+#include "app/text_reply.h"
 #include "db/store.h"
 #include "json/writer.h"
 
@@ -19,7 +20,7 @@ inline db::Store store_of(const CommandCall& call) { return db::Store{call.state
 template <class T>
 CommandResult json_text_reply(std::expected<T, std::string> result) {
   if (!result) return std::unexpected(std::move(result.error()));
-  return reply::text(json::to_text(*result));
+  return text_reply(json::to_text(*result));
 }
 
 // A change to the store: null on success.

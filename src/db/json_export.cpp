@@ -1,6 +1,11 @@
 #include "db/json_export.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -110,79 +115,170 @@ nlohmann::json session_export_value(const Session& session) {
   return v;
 }
 
-void write_export_json(json::Writer& w, const SessionReading& r) {
-  w.begin_object()
-      .member("ambientPressureHpa", r.ambient_pressure_hpa)
-      .member("ambientTemperatureC", r.ambient_temperature_c)
-      .member("breathDurationS", r.breath_duration_s)
-      .member("breathVolumeMl", r.breath_volume_ml)
-      .member("cadenceRpm", r.cadence_rpm)
-      .member("caloriesPerMin", r.calories_per_min)
-      .member("caloriesPerMinRaw", r.calories_per_min_raw)
-      .member("carbonDioxidePct", r.carbon_dioxide_pct)
-      .member("choPct", r.cho_pct)
-      .member("choPctRaw", r.cho_pct_raw)
-      .member("deviceRer", r.device_rer)
-      .member("endTidalCo2Pct", r.end_tidal_co2_pct)
-      .member("endTidalO2Pct", r.end_tidal_o2_pct)
-      .member("fatPct", r.fat_pct)
-      .member("fatPctRaw", r.fat_pct_raw)
-      .member("heartRateBpm", r.heart_rate_bpm)
-      .member("oxygenPct", r.oxygen_pct)
-      .member("powerWatts", r.power_watts)
-      .member("rer", r.rer)
-      .member("rerRaw", r.rer_raw)
-      .member("respiratoryRate", r.respiratory_rate)
-      .member("respiratoryRateRaw", r.respiratory_rate_raw)
-      .member("second", r.second)
-      .member("temperatureC", r.temperature_c)
-      .member("vco2MlMin", r.vco2_ml_min)
-      .member("vco2MlMinRaw", r.vco2_ml_min_raw)
-      .member("veStpd", r.ve_stpd)
-      .member("veStpdRaw", r.ve_stpd_raw)
-      .member("vo2MlMin", r.vo2_ml_min)
-      .member("vo2MlMinRaw", r.vo2_ml_min_raw)
-      .end_object();
+namespace {
+
+// The member prefixes of one record kind at one nesting depth:
+// "{\n<indent>\"key\": " for the first member, ",\n<indent>\"key\": " for the
+// others, and "\n<indent>}" to close.
+struct ObjectLayout {
+  std::vector<std::string> prefixes;
+  std::string close;
+
+  ObjectLayout(std::initializer_list<std::string_view> keys, std::size_t depth) {
+    const std::string inner((depth + 1) * 2, ' ');
+    for (std::string_view key : keys) {
+      std::string p = prefixes.empty() ? "{\n" : ",\n";
+      p += inner;
+      json::append_string(p, key);
+      p += ": ";
+      prefixes.push_back(std::move(p));
+    }
+    close = "\n" + std::string(depth * 2, ' ') + "}";
+  }
+};
+
+// One layout per depth, built on first use.
+template <class Make>
+const ObjectLayout& layout_at(std::vector<std::unique_ptr<ObjectLayout>>& cache, std::size_t depth,
+                              Make make) {
+  if (cache.size() <= depth) cache.resize(depth + 1);
+  if (!cache[depth]) cache[depth] = std::make_unique<ObjectLayout>(make(depth));
+  return *cache[depth];
 }
 
-void write_export_json(json::Writer& w, const RawSample& s) {
-  w.begin_object()
-      .member("breathN", s.breath_n)
-      .member("co2Pct", s.co2_pct)
-      .member("devTMs", s.dev_t_ms)
-      .member("dpPa", s.dp_pa)
-      .member("o2Pct", s.o2_pct)
-      .member("phase", s.phase)
-      .member("rer", s.rer)
-      .member("tMs", s.t_ms)
-      .end_object();
+void append_number(std::string& out, std::int64_t v) {
+  std::array<char, 24> buf;
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  out.append(buf.data(), r.ptr);
 }
+void append_number(std::string& out, double v) { json::append_double(out, v); }
+template <class T>
+void append_number(std::string& out, const std::optional<T>& v) {
+  if (v) {
+    append_number(out, *v);
+  } else {
+    out += "null";
+  }
+}
+void append_number(std::string& out, const std::optional<std::int32_t>& v) {
+  append_number(out, v ? std::optional<std::int64_t>(*v) : std::nullopt);
+}
+
+// Appends the members' values after their prefixes, then the closing brace.
+template <class... Values>
+void append_object(std::string& out, const ObjectLayout& layout, const Values&... values) {
+  std::size_t i = 0;
+  ((out += layout.prefixes[i++], append_number(out, values)), ...);
+  out += layout.close;
+}
+
+}  // namespace
+
+void append_export_json(std::string& out, const SessionReading& r, std::size_t depth) {
+  static thread_local std::vector<std::unique_ptr<ObjectLayout>> cache;
+  const ObjectLayout& layout = layout_at(cache, depth, [](std::size_t d) {
+    return ObjectLayout({"ambientPressureHpa", "ambientTemperatureC", "breathDurationS",
+                         "breathVolumeMl", "cadenceRpm", "caloriesPerMin", "caloriesPerMinRaw",
+                         "carbonDioxidePct", "choPct", "choPctRaw", "deviceRer", "endTidalCo2Pct",
+                         "endTidalO2Pct", "fatPct", "fatPctRaw", "heartRateBpm", "oxygenPct",
+                         "powerWatts", "rer", "rerRaw", "respiratoryRate", "respiratoryRateRaw",
+                         "second", "temperatureC", "vco2MlMin", "vco2MlMinRaw", "veStpd",
+                         "veStpdRaw", "vo2MlMin", "vo2MlMinRaw"},
+                        d);
+  });
+  append_object(out, layout, r.ambient_pressure_hpa, r.ambient_temperature_c, r.breath_duration_s,
+                r.breath_volume_ml, r.cadence_rpm, r.calories_per_min, r.calories_per_min_raw,
+                r.carbon_dioxide_pct, r.cho_pct, r.cho_pct_raw, r.device_rer, r.end_tidal_co2_pct,
+                r.end_tidal_o2_pct, r.fat_pct, r.fat_pct_raw, r.heart_rate_bpm, r.oxygen_pct,
+                r.power_watts, r.rer, r.rer_raw, r.respiratory_rate, r.respiratory_rate_raw,
+                std::int64_t{r.second}, r.temperature_c, r.vco2_ml_min, r.vco2_ml_min_raw, r.ve_stpd,
+                r.ve_stpd_raw, r.vo2_ml_min, r.vo2_ml_min_raw);
+}
+
+void append_export_json(std::string& out, const RawSample& s, std::size_t depth) {
+  static thread_local std::vector<std::unique_ptr<ObjectLayout>> cache;
+  const ObjectLayout& layout = layout_at(cache, depth, [](std::size_t d) {
+    return ObjectLayout({"breathN", "co2Pct", "devTMs", "dpPa", "o2Pct", "phase", "rer", "tMs"}, d);
+  });
+  append_object(out, layout, s.breath_n, s.co2_pct, s.dev_t_ms, s.dp_pa, s.o2_pct, s.phase, s.rer,
+                s.t_ms);
+}
+
+namespace {
+
+// A value in the indented layout, written as if it stood alone.
+std::string pretty_text(const nlohmann::json& v) {
+  json::Writer w(json::Style::pretty);
+  write_json_value(w, v);
+  return w.take();
+}
+
+// Appends `text`, a value laid out at depth 0, as a value nested `depth` levels
+// deep: every line after its first gains depth * 2 blanks. (Line feeds inside
+// strings are escaped, so each one in the text is a line break of the layout.)
+void append_nested(std::string& out, std::string_view text, std::size_t depth) {
+  const std::string pad(depth * 2, ' ');
+  std::size_t start = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', start)) {
+    out.append(text.substr(start, nl + 1 - start));
+    out += pad;
+    start = nl + 1;
+  }
+  out.append(text.substr(start));
+}
+
+// A member of the document: the array of one record kind, elements at depth 2.
+template <class T>
+void append_records(std::string& out, const std::vector<T>& records) {
+  if (records.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const T& r : records) {
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    append_export_json(out, r, 2);
+  }
+  out += "\n  ]";
+}
+
+}  // namespace
 
 std::string session_json(const SessionExportData& data, std::string_view exported_at) {
-  json::Writer w(json::Style::pretty);
-  w.begin_object();
-  w.key("analyzer_events").begin_array();
-  for (const AnalyzerEventRow& e : data.analyzer_events) write_json_value(w, json_value(e));
-  w.end_array();
-  w.member("app", kExportAppName);
-  w.member("exported_at", exported_at);
-  w.key("person");
+  // Written straight into one buffer sized for the bulk (raw samples take about
+  // 185 bytes each, readings about 1,000, a seventh more once the text is
+  // escaped as a JSON string in place for the reply): a large export is tens
+  // of megabytes, and growing the text step by step would copy it over and over.
+  std::string out;
+  out.reserve(64 * 1024 + data.raw_samples.size() * 240 + data.readings.size() * 1250);
+
+  nlohmann::json events = nlohmann::json::array();
+  for (const AnalyzerEventRow& e : data.analyzer_events) events.push_back(json_value(e));
+
+  out += "{\n  \"analyzer_events\": ";
+  append_nested(out, pretty_text(events), 1);
+  out += ",\n  \"app\": ";
+  json::append_string(out, kExportAppName);
+  out += ",\n  \"exported_at\": ";
+  json::append_string(out, exported_at);
+  out += ",\n  \"person\": ";
   if (data.person) {
-    write_json_value(w, json_value(*data.person));
+    append_nested(out, pretty_text(json_value(*data.person)), 1);
   } else {
-    w.null();
+    out += "null";
   }
-  w.key("raw_samples").begin_array();
-  for (const RawSample& s : data.raw_samples) write_export_json(w, s);
-  w.end_array();
-  w.key("readings").begin_array();
-  for (const SessionReading& r : data.readings) write_export_json(w, r);
-  w.end_array();
-  w.key("session");
-  write_json_value(w, session_export_value(data.session));
-  w.member("version", kExportAppVersion);
-  w.end_object();
-  return w.take();
+  out += ",\n  \"raw_samples\": ";
+  append_records(out, data.raw_samples);
+  out += ",\n  \"readings\": ";
+  append_records(out, data.readings);
+  out += ",\n  \"session\": ";
+  append_nested(out, pretty_text(session_export_value(data.session)), 1);
+  out += ",\n  \"version\": ";
+  json::append_string(out, kExportAppVersion);
+  out += "\n}";
+  return out;
 }
 
 std::expected<std::string, std::string> export_session_json(const Store& store,

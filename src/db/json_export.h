@@ -49,10 +49,12 @@ inline constexpr std::size_t kMaxEmbeddedNesting = 1000;
 // stored text when that text is JSON (nested at most kMaxEmbeddedNesting deep).
 nlohmann::json session_export_value(const Session& session);
 
-// The records in their export form: the JSON value form's keys in byte order.
-// (Written directly: these two are the bulk of a large export.)
-void write_export_json(json::Writer& w, const SessionReading& r);
-void write_export_json(json::Writer& w, const RawSample& s);
+// Appends a record in its export form (the JSON value form's keys in byte
+// order, indented) as an object nested `depth` levels deep: its members are
+// indented by (depth + 1) * 2 blanks, its closing brace by depth * 2. Written
+// directly: these two are the bulk of a large export.
+void append_export_json(std::string& out, const SessionReading& r, std::size_t depth);
+void append_export_json(std::string& out, const RawSample& s, std::size_t depth);
 
 // The whole document; `exported_at` is the "exported_at" text.
 std::string session_json(const SessionExportData& data, std::string_view exported_at);

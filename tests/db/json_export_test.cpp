@@ -68,15 +68,30 @@ TEST(JsonExportRecords, DirectFormsEqualTheValueForms) {
                       .calories_per_min_raw = 24.5, .respiratory_rate_raw = 25.5,
                       .ve_stpd_raw = 26.5, .end_tidal_o2_pct = 27.5, .end_tidal_co2_pct = 28.5,
                       .device_rer = 29.5};
+  // Nested one level deeper, every line but the first gains two blanks.
+  auto indented = [](std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+      text.insert(at + 1, "  ");
+    return text;
+  };
   for (const SessionReading& r : {full, SessionReading{.second = -3}}) {
-    json::Writer w(json::Style::pretty);
-    write_export_json(w, r);
-    EXPECT_EQ(w.take(), json::dump(json_value(r), json::Style::pretty));
+    const std::string expected = json::dump(json_value(r), json::Style::pretty);
+    std::string out;
+    append_export_json(out, r, 0);
+    EXPECT_EQ(out, expected);
+    out.clear();
+    append_export_json(out, r, 1);
+    EXPECT_EQ(out, indented(expected));
   }
-  for (const RawSample& s : {RawSample{1, 2, 3.5, 4.5, 5.5, 6.5, 7, 8}, RawSample{.rer = std::nullopt}}) {
-    json::Writer w(json::Style::pretty);
-    write_export_json(w, s);
-    EXPECT_EQ(w.take(), json::dump(json_value(s), json::Style::pretty));
+  for (const RawSample& s : {RawSample{1, 2, 3.5, 4.5, 5.5, 6.5, 7, 8},
+                             RawSample{.t_ms = -1, .rer = std::nullopt, .breath_n = INT64_MAX}}) {
+    const std::string expected = json::dump(json_value(s), json::Style::pretty);
+    std::string out;
+    append_export_json(out, s, 0);
+    EXPECT_EQ(out, expected);
+    out.clear();
+    append_export_json(out, s, 1);
+    EXPECT_EQ(out, indented(expected));
   }
 }
 
