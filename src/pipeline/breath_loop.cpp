@@ -32,7 +32,9 @@ boost::asio::awaitable<BreathOutcome> process_breath(const BreathLoopContext& ct
 
   const auto failures = calc::validate_frame(frame);
   if (recording_at_start && !failures.empty()) {
-    logger->debug("Frame #{} validation failed: {}", frame.breath_count, joined_failures(failures));
+    if (logger->should_log(spdlog::level::debug)) {
+      logger->debug("Frame #{} validation failed: {}", frame.breath_count, joined_failures(failures));
+    }
     co_return BreathOutcome::invalid;
   }
 
