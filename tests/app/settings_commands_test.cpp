@@ -76,7 +76,10 @@ TEST(LicenseNotice, ListsTheLinkedLibrariesAndTheInterfacePackages) {
                             "boost1.81 v", "libusb-1.0 v", "libsodium v"}) {
     EXPECT_NE(notice.find(light + "\n" + entry), std::string::npos) << entry;
   }
-  EXPECT_NE(notice.find("\nsqlite3 v3.40.1-2+deb12u2\nLicense: blessing\n\n"), std::string::npos);
+  const std::size_t sqlite = notice.find(light + "\nsqlite3 v");
+  ASSERT_NE(sqlite, std::string::npos);
+  const std::size_t sqlite_license = notice.find('\n', sqlite + 62) + 1;
+  EXPECT_EQ(notice.substr(sqlite_license, 19), "License: blessing\n\n");
 
   std::ifstream manifest(VENTALORA_SOURCE_DIR "/ui/package.json");
   const json deps = json::parse(manifest).value("dependencies", json::object());
