@@ -35,6 +35,12 @@ inline constexpr std::size_t kRawChannelCapacity = 1024;
 inline constexpr std::size_t kHrChannelCapacity = 64;
 inline constexpr std::size_t kPowerChannelCapacity = 64;
 
+// How a driver hands a raw sample on: never waiting, so a full channel drops
+// the sample. False when it was dropped or nobody listens any more.
+inline bool offer_raw_sample(const runtime::Sender<Kvx1RawSample>& raw_tx, Kvx1RawSample sample) {
+  return raw_tx.try_send(std::move(sample)) == runtime::TrySend::ok;
+}
+
 // What an analyser's start of live mode gives: the channels its notification
 // loop fills; they close when that loop ends. raw_rx only for a KVX-1 asked
 // for raw samples whose raw characteristic was found.
