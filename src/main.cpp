@@ -67,10 +67,11 @@ int run(int argc, char** argv) {
   }
   app_context.state = *state;
 
+  app::on_run_event(*app_context.state, app::RunEvent::Ready);
   platform::route_termination_signals([&window] { window.close(); });
   const int status = application.exec();
 
-  app::on_exit(*app_context.state);
+  app::on_run_event(*app_context.state, app::RunEvent::Exit);
   return status;
 }
 

@@ -56,7 +56,8 @@ std::string fatal_setup_text(std::string_view error) {
   return text;
 }
 
-void on_exit(AppState& state) {
+void on_run_event(AppState& state, RunEvent event) {
+  if (event != RunEvent::Exit) return;
   auto logger = log::get(log::kApp);
   logger->info("App shutting down \u2014 releasing devices...");
   // A recording still running is finished like stop_live, in bounded time.

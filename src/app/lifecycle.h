@@ -28,10 +28,16 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
 // The fatal text of a failed setup.
 std::string fatal_setup_text(std::string_view error);
 
-// The exit handler: finishes a recording still running (storing what the
-// live tasks hold, within a few seconds), then releases the ANT stick without
-// ever waiting for its lock.
-void on_exit(AppState& state);
+// Events of the window's event loop that the program acts on.
+enum class RunEvent {
+  Ready,  // the window exists and setup has run
+  Exit,   // the event loop has ended; the last event
+};
+
+// The run-loop callback. Acts only on Exit: finishes a recording still
+// running (storing what the live tasks hold, within a few seconds), then
+// releases the ANT stick without ever waiting for its lock.
+void on_run_event(AppState& state, RunEvent event);
 
 using json::is_valid_utf8;
 

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "version.h"
+
 namespace ventalora::platform {
 
 inline constexpr char kProductName[] = "Ventalora";
-inline constexpr char kVersion[] = "0.1.1-alpha.19";
+inline constexpr const char* kVersion = kAppVersion;
 inline constexpr char kDescription[] = "Ventalora - Open-source metabolic analysis";
 // Names the application-data folder.
 inline constexpr char kIdentifier[] = "org.ventalora.app";

@@ -131,13 +131,22 @@ TEST(Exit, LogsAndNeverWaitsForABusyAntSlot) {
     AppLog log;
     auto held = (*state)->ant_manager->try_lock();  // a search in progress
     ASSERT_TRUE(held);
-    on_exit(**state);
+    on_run_event(**state, RunEvent::Exit);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"App shutting down \u2014 releasing devices...",
                                                      "Shutdown complete"}));
   }
   AppLog log;
-  on_exit(**state);
+  on_run_event(**state, RunEvent::Exit);
   EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST(Exit, OtherRunEventsDoNothing) {
+  TempFolder temp;
+  auto state = setup_app(deps_for(temp.path()));
+  ASSERT_TRUE(state);
+  AppLog log;
+  on_run_event(**state, RunEvent::Ready);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(Utf8, AcceptsOnlyWellFormedText) {

@@ -84,7 +84,7 @@ TEST_F(LiveExit, ClosingDuringADemoRecordingFinishesItLikeStopLive) {
   for (int breath = 0; breath < 2; ++breath) tick(std::chrono::milliseconds(4000), 2);
   ASSERT_TRUE(clock->wait_for_sleepers(2));
 
-  app::on_exit(*ctx.state);
+  app::on_run_event(*ctx.state, app::RunEvent::Exit);
 
   const db::Session row = session(id);
   EXPECT_EQ(row.status, "completed");
@@ -122,7 +122,7 @@ TEST_F(LiveExit, ABusyDeviceManagerDoesNotHoldTheExitUp) {
 
   std::atomic<bool> done{false};
   std::thread exiting([&] {
-    app::on_exit(*ctx.state);
+    app::on_run_event(*ctx.state, app::RunEvent::Exit);
     done = true;
   });
   ASSERT_TRUE(clock->wait_for_sleepers(1));
