@@ -2,6 +2,7 @@ import { readFileSync } from 'node:fs'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
+import { dropEmptyCssLayersPlugin } from './vite/dropEmptyCssLayers'
 
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }
 
@@ -15,7 +16,7 @@ function sharedChunk(id: string): string | undefined {
 }
 
 export default defineConfig({
-  plugins: [vue(), tailwindcss()],
+  plugins: [vue(), tailwindcss(), dropEmptyCssLayersPlugin()],
   define: {
     __APP_VERSION__: JSON.stringify(pkg.version),
     // vue-i18n: composition API only, messages compiled to an AST at run
@@ -36,6 +37,6 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.ts', 'i18n/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'i18n/**/*.test.ts', 'vite/**/*.test.ts'],
   },
 })
