@@ -107,6 +107,13 @@ test('the frame: terms accepted, language switched to German and back, unknown a
     }
     await screenshot(program, 'frame.png')
 
+    // The dark theme follows the system's colour scheme.
+    const colours = `[getComputedStyle(document.body).backgroundColor, getComputedStyle(document.querySelector('[data-testid="sidebar"]')).backgroundColor]`
+    assert.deepEqual(await program.evaluate(colours), ['rgb(242, 242, 247)', 'rgb(255, 255, 255)'])
+    await program.cdp.Emulation.setEmulatedMedia({ features: [{ name: 'prefers-color-scheme', value: 'dark' }] })
+    assert.deepEqual(await program.evaluate(colours), ['rgb(0, 0, 0)', 'rgb(28, 28, 30)'])
+    await screenshot(program, 'frame-dark.png')
+
     assert.deepEqual(problems, [])
   } finally {
     const exit = await program.stop('SIGTERM')
