@@ -44,10 +44,18 @@ test('the frame: terms accepted, language switched to German and back, unknown a
     })
     await reload(program)
 
-    // With an empty but readable person list every page load opens the
-    // first-run setup; otherwise the address asked for.
+    // A first start with an empty person list lands on the first-run setup;
+    // when the list cannot be read, on the dashboard.
     const persons = await program.invoke('list_persons')
-    const toSetup = persons.ok && JSON.parse(persons.value).length === 0
+    const empty = persons.ok && JSON.parse(persons.value).length === 0
+    await program.waitForPage(`document.querySelector('[data-screen="${empty ? 'setup' : 'dashboard'}"]') !== null`, 'the first screen')
+    // With a person in the store the next page loads go where they are sent.
+    let person = null
+    if (empty) {
+      const created = await program.invoke('create_person', { name: 'Ana Test', weightKg: 62.5 })
+      if (created.ok) person = JSON.parse(created.value).name
+    }
+    const toSetup = empty && person === null
 
     // First start: the terms dialog covers the frame, in English.
     assert.equal(await program.evaluate('document.documentElement.lang'), 'en')
@@ -82,7 +90,13 @@ test('the frame: terms accepted, language switched to German and back, unknown a
     assert.equal(await program.evaluate(text('[data-nav="/sessions"]')), 'Sitzungen')
     assert.equal(await program.evaluate(text('[data-nav="/settings"]')), 'Einstellungen')
     assert.equal(await program.evaluate(`document.querySelector('[data-testid="license-dialog"]')`), null)
+    if (person !== null) assert.equal(await program.evaluate(text('[data-testid="person-switcher"]')), person)
     await program.evaluate(click('[data-nav="/protocols"]'))
+    if (toSetup) {
+      // Without persons the first navigation of the page load is sent to the setup once.
+      await program.waitForPage(`document.querySelector('[data-screen="setup"]') !== null`, 'the setup screen')
+      await program.evaluate(click('[data-nav="/protocols"]'))
+    }
     await program.waitForPage(`document.querySelector('[data-screen="protocols"]') !== null`, 'the protocols screen')
     assert.equal(await program.evaluate(text('[data-screen="protocols"] h1')), 'Protokolle')
     await screenshot(program, 'frame-de.png')
