@@ -19,8 +19,12 @@ class Vo2MasterSettingsTest : public StoreCommandsTest {
  protected:
   void store(const char* venturi, const char* mask) {
     const db::Store s{db_path};
-    if (venturi) ASSERT_TRUE(s.set_app_state("vo2master.venturi", venturi));
-    if (mask) ASSERT_TRUE(s.set_app_state("vo2master.mask", mask));
+    if (venturi) {
+      ASSERT_TRUE(s.set_app_state("vo2master.venturi", venturi));
+    }
+    if (mask) {
+      ASSERT_TRUE(s.set_app_state("vo2master.mask", mask));
+    }
   }
 };
 
