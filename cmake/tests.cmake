@@ -1,7 +1,10 @@
 # Every folder under tests/ with *_test.cpp files becomes one test program,
 # test_FOLDER, linked with the library of the same name (tests/db -> ventalora_db).
+# The helpers in tests/support (temporary folders, log capture) join every one.
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+file(GLOB shared_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
 foreach(dir ${test_dirs})
@@ -14,9 +17,9 @@ foreach(dir ${test_dirs})
     continue()
   endif()
   file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  add_executable(test_${area} ${srcs} ${helpers})
+  add_executable(test_${area} ${srcs} ${helpers} ${shared_helpers})
   target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(test_${area} PRIVATE ventalora_${area} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${area} PRIVATE ventalora_${area} ventalora_log GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${area} PRIVATE
     VENTALORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VENTALORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${area}/data")

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -15,18 +16,11 @@ namespace fs = std::filesystem;
 class LicenseScriptTest : public ::testing::Test {
  protected:
   LicenseScriptTest() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("ventalora-licenses-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir / "ui");
     write("ui/package.json", R"({"name":"ui","version":"1.0.0",)"
                              R"("dependencies":{"alpha":"1.0.0","beta":"2.0.0","delta":"0.1.0"},)"
                              R"("devDependencies":{"gamma":"1.0.0"}})");
   }
-  ~LicenseScriptTest() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   void write(const std::string& rel, const std::string& text) {
     fs::create_directories((dir / rel).parent_path());
     std::ofstream(dir / rel, std::ios::binary) << text;
@@ -47,7 +41,8 @@ class LicenseScriptTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir;
+  ventalora::testing::TempDir temp;
+  fs::path dir = temp.path();
 };
 
 const std::string kRule(60, '-');

@@ -1,54 +1,20 @@
 #include "app/lifecycle.h"
 
 #include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "log/log.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("ventalora-setup-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Lines the application logger writes while it lives.
-class AppLog {
- public:
-  AppLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
-    log::get(log::kApp)->sinks().push_back(sink_);
-  }
-  ~AppLog() {
-    auto& sinks = log::get(log::kApp)->sinks();
-    std::erase(sinks, sink_);
-  }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (const auto& msg : sink_->last_raw()) out.emplace_back(msg.payload.data(), msg.payload.size());
-    return out;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
+using ventalora::testing::LogCapture;
+using ventalora::testing::TempDir;
 
 SetupDeps deps_for(fs::path dir) {
   SetupDeps deps;
@@ -60,9 +26,9 @@ SetupDeps deps_for(fs::path dir) {
 }
 
 TEST(Setup, CreatesMissingFoldersTheDatabaseAndTheInitialState) {
-  TempFolder temp;
+  TempDir temp;
   const fs::path dir = temp.path() / "a" / "b" / "org.ventalora.app";
-  AppLog log;
+  LogCapture log{log::kApp};
 
   auto state = setup_app(deps_for(dir));
 
@@ -74,14 +40,14 @@ TEST(Setup, CreatesMissingFoldersTheDatabaseAndTheInitialState) {
   EXPECT_FALSE((*state)->current_session_id->lock_blocking()->has_value());
   EXPECT_FALSE((*state)->live_clock->lock_blocking()->has_value());
   EXPECT_FALSE((*state)->metabolic_model->lock_blocking()->has_value());
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+  EXPECT_EQ(log.texts(), (std::vector<std::string>{
                              "ANT+ not available at startup: No ANT+ USB dongle found",
                              "Ventalora started. Database: " + (dir / "ventalora.db").string(),
                          }));
 }
 
 TEST(Setup, EachFailingStepGivesItsText) {
-  TempFolder temp;
+  TempDir temp;
   const fs::path blocker = temp.path() / "file";
   std::ofstream(blocker) << "x";
   const fs::path not_utf8 = temp.path() / std::string("caf\xE9");
@@ -124,29 +90,29 @@ TEST(Setup, FatalTextWrapsTheStepText) {
 }
 
 TEST(Exit, LogsAndNeverWaitsForABusyAntSlot) {
-  TempFolder temp;
+  TempDir temp;
   auto state = setup_app(deps_for(temp.path()));
   ASSERT_TRUE(state);
   {
-    AppLog log;
+    LogCapture log{log::kApp};
     auto held = (*state)->ant_manager->try_lock();  // a search in progress
     ASSERT_TRUE(held);
     on_run_event(**state, RunEvent::Exit);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"App shutting down \u2014 releasing devices...",
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"App shutting down \u2014 releasing devices...",
                                                      "Shutdown complete"}));
   }
-  AppLog log;
+  LogCapture log{log::kApp};
   on_run_event(**state, RunEvent::Exit);
-  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.texts().size(), 2u);
 }
 
 TEST(Exit, OtherRunEventsDoNothing) {
-  TempFolder temp;
+  TempDir temp;
   auto state = setup_app(deps_for(temp.path()));
   ASSERT_TRUE(state);
-  AppLog log;
+  LogCapture log{log::kApp};
   on_run_event(**state, RunEvent::Ready);
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.texts().empty());
 }
 
 TEST(Utf8, AcceptsOnlyWellFormedText) {

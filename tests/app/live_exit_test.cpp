@@ -4,27 +4,14 @@
 #include "app/live_exit.h"
 #include "app/support/live_app_fixture.h"
 #include "ble/device_links.h"
+#include "support/breaths.h"
 
 namespace ventalora::test {
 namespace {
 
 using std::chrono::seconds;
 
-calc::BreathFrame breath(std::uint32_t n) {
-  calc::BreathFrame f;
-  f.breath_count = n;
-  f.breath_duration_s = 5.0;
-  f.oxygen_pct = 16.8;
-  f.carbon_dioxide_pct = 3.6;
-  f.breath_volume_ml = 800.0;
-  f.temperature_c = 32.0;
-  f.humidity_pct = 95.0;
-  f.ie_ratio = 1.0;
-  f.ambient_temperature_c = 22.0;
-  f.ambient_humidity_pct = 50.0;
-  f.ambient_pressure_hpa = 1013.0;
-  return f;
-}
+using ventalora::testing::resting_breath;
 
 // An analyser whose last breaths arrive while it is being stopped.
 class LateBreathsAnalyser final : public ble::AnalyserLink {
@@ -37,7 +24,7 @@ class LateBreathsAnalyser final : public ble::AnalyserLink {
     co_return ble::LiveStreams{std::move(breath_rx), std::move(battery_rx), std::nullopt};
   }
   boost::asio::awaitable<std::expected<void, std::string>> stop_live() override {
-    for (std::uint32_t n = 0; n < late_breaths; ++n) breath_in->try_send(breath(++sent));
+    for (std::uint32_t n = 0; n < late_breaths; ++n) breath_in->try_send(resting_breath(++sent));
     ++stops;
     co_return std::expected<void, std::string>{};
   }
@@ -102,7 +89,7 @@ TEST_F(LiveExit, BreathsStillOnTheirWayAreStoredBeforeTheSessionIsClosed) {
   connect(link);
   ASSERT_TRUE(call("start_preview_session").ok);
   const auto id = ok("begin_recording").get<std::string>();
-  ASSERT_TRUE(analyser->breath_in->send_blocking(breath(100)));
+  ASSERT_TRUE(analyser->breath_in->send_blocking(resting_breath(100)));
   ASSERT_TRUE(sink->wait_for("breath-data", 1));
 
   EXPECT_EQ(app::finish_recording_at_exit(*ctx.state), pipeline::ExitOutcome::finished);

@@ -9,7 +9,7 @@
 #include "db/store.h"
 #include "db/support/expected_schema.h"
 #include "db/support/sqlite_inspect.h"
-#include "db/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::db {
 namespace {
@@ -30,7 +30,7 @@ std::vector<std::string> foreign_keys(SQLite::Database& db) {
 
 class SchemaTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   std::string path = dir.file("ventalora.db");
 };
 
@@ -103,14 +103,14 @@ TEST(MigrationErrors, OnlyAlreadyAppliedChangesAreIgnored) {
 }
 
 TEST(OpenFailure, UnopenablePathGivesSqliteMessage) {
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   auto result = Store::open(dir.file("missing-folder/ventalora.db"));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "unable to open database file");
 }
 
 TEST(OpenFailure, MigrationFailingForAnotherReasonStopsOpen) {
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   auto path = dir.file("ventalora.db");
   {
     // A view where the sessions table belongs: the CREATE ... IF NOT EXISTS
@@ -129,7 +129,7 @@ TEST(OpenFailure, MigrationFailingForAnotherReasonStopsOpen) {
 }
 
 TEST(Connection, SettingsApplyToEveryConnection) {
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   auto path = dir.file("ventalora.db");
   ASSERT_TRUE(Store::open(path).has_value());
   auto db = open_connection(path);
@@ -140,7 +140,7 @@ TEST(Connection, SettingsApplyToEveryConnection) {
 }
 
 TEST(Connection, UriNamesAreAccepted) {
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   auto path = dir.file("uri.db");
   ASSERT_TRUE(Store::open("file:" + path + "?cache=private").has_value());
   auto db = testing::raw_connection(path);

@@ -10,9 +10,10 @@
 #include "db/store.h"
 #include "db/support/expected_schema.h"
 #include "db/support/legacy_fixture.h"
-#include "db/support/log_capture.h"
 #include "db/support/sqlite_inspect.h"
-#include "db/support/temp_dir.h"
+#include "log/log.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::db {
 namespace {
@@ -30,19 +31,19 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 
 class UuidMigrationTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   std::string path = dir.file("ventalora.db");
 };
 
 TEST_F(UuidMigrationTest, ConvertsIntegerKeysAndRelinksChildren) {
   testing::write_legacy_file(path);
-  testing::LogCapture log;
+  ventalora::testing::LogCapture log{log::kStore};
 
   auto opened = Store::open(path);
   ASSERT_TRUE(opened.has_value()) << opened.error();
 
-  EXPECT_TRUE(contains(log.lines(), "info: [db] migrating integer primary keys to UUIDs"));
-  EXPECT_TRUE(contains(log.lines(), "info: [db] UUID migration complete"));
+  EXPECT_TRUE(contains(log.leveled(), "info: [db] migrating integer primary keys to UUIDs"));
+  EXPECT_TRUE(contains(log.leveled(), "info: [db] UUID migration complete"));
 
   auto db = testing::raw_connection(path);
   for (const auto& [table, columns] : testing::expected_schema())
@@ -92,10 +93,10 @@ TEST_F(UuidMigrationTest, SecondOpenDoesNotConvertAgain) {
   ASSERT_TRUE(Store::open(path).has_value());
   auto before = testing::dump(path);
 
-  testing::LogCapture log;
+  ventalora::testing::LogCapture log{log::kStore};
   auto again = Store::open(path);
   ASSERT_TRUE(again.has_value()) << again.error();
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.leveled().empty());
   EXPECT_EQ(testing::dump(path), before);
 }
 
@@ -148,15 +149,15 @@ class OrphanTest : public UuidMigrationTest, public ::testing::WithParamInterfac
 
 TEST_P(OrphanTest, ConversionRollsBackAndOpenFails) {
   testing::write_legacy_file(path, GetParam().options);
-  testing::LogCapture log;
+  ventalora::testing::LogCapture log{log::kStore};
 
   auto first = Store::open(path);
   ASSERT_FALSE(first.has_value());
   EXPECT_EQ(first.error(), GetParam().error);
-  EXPECT_TRUE(contains(log.lines(),
+  EXPECT_TRUE(contains(log.leveled(),
                        "error: [db] UUID migration failed, schema left unchanged: " +
                            GetParam().error));
-  EXPECT_FALSE(contains(log.lines(), "info: [db] UUID migration complete"));
+  EXPECT_FALSE(contains(log.leveled(), "info: [db] UUID migration complete"));
 
   auto db = testing::raw_connection(path);
   // Nothing of the conversion stayed: old keys, no helper columns, no new tables.
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "NOT NULL constraint failed: session_readings_new.session_id"}));
 
 TEST(UuidExpression, GivesDistinctVersion4Texts) {
-  testing::TempDir dir;
+  ventalora::testing::TempDir dir;
   auto db = testing::raw_connection(dir.file("x.db"));
   std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
                     "SELECT " + std::string(UUID_EXPRESSION) + " FROM n";

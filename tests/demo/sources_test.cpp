@@ -1,7 +1,6 @@
 #include "demo/sources.h"
 
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include "pipeline/support/recorded_events.h"
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::demo {
 namespace {
@@ -20,10 +20,7 @@ using test::RecordedEvents;
 class DemoSources : public ::testing::Test {
  protected:
   DemoSources() {
-    std::random_device rd;
-    folder = std::filesystem::temp_directory_path() / ("ventalora-demo-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder);
-    db_path = (folder / "ventalora.db").string();
+    db_path = folder.file("ventalora.db");
     if (auto opened = db::Store::open(db_path); !opened) throw std::runtime_error(opened.error());
     auto person = store().create_person({.name = "Ada", .avatar_color = "#3B82F6"});
     if (!person) throw std::runtime_error(person.error());
@@ -35,8 +32,6 @@ class DemoSources : public ::testing::Test {
     clock->wait_for_sleepers(devices.live_sources());
     clock->advance(std::chrono::seconds(5));
     devices.wait_until_at_most(0, std::chrono::seconds(30));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 
   db::Store store() const { return db::Store{db_path}; }
@@ -60,7 +55,7 @@ class DemoSources : public ::testing::Test {
     clock->advance(step);
   }
 
-  std::filesystem::path folder;
+  ventalora::testing::TempDir folder;
   std::string db_path;
   std::string person_id;
   DemoDevices devices;

@@ -11,11 +11,14 @@
 
 #include "ant/manager.h"
 #include "ant/support/fake_usb.h"
-#include "ant/support/log_capture.h"
+#include "log/log.h"
+#include "support/log_capture.h"
 
 namespace ventalora::ant::testing {
 
 using namespace std::chrono_literals;
+using ventalora::testing::LogCapture;
+using ventalora::testing::LogLine;
 
 // Generous: only reached when something is broken.
 inline constexpr std::chrono::milliseconds kPatience = 10s;
@@ -31,7 +34,7 @@ class AntManagerTest : public ::testing::Test {
         << "an I/O thread did not end";
   }
 
-  static LogCapture& logs() { return LogCapture::instance(); }
+  static LogCapture& logs() { return LogCapture::lasting(log::kAntManager); }
 
   // Every manager a test creates goes through here, so the test waits for its
   // thread at the end. Pauses are recorded, not slept.

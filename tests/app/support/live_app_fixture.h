@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "app/support/call_recorder.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::test {
 
@@ -63,10 +63,8 @@ class RecordingSink final : public app::EventSink {
 class LiveApp : public ::testing::Test {
  protected:
   LiveApp() {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("ventalora-app-" + std::to_string(rd()) + std::to_string(rd()));
     app::SetupDeps deps;
-    deps.app_data_dir = [dir = folder_]() -> std::expected<std::filesystem::path, std::string> { return dir; };
+    deps.app_data_dir = [dir = folder_.path()]() -> std::expected<std::filesystem::path, std::string> { return dir; };
     deps.open_ant = []() -> std::expected<std::unique_ptr<ant::AntManager>, std::string> {
       return std::unexpected(std::string("No ANT+ USB dongle found"));
     };
@@ -84,8 +82,6 @@ class LiveApp : public ::testing::Test {
     clock->wait_for_sleepers(devices.live_sources());
     clock->advance(std::chrono::seconds(5));
     devices.wait_until_at_most(0, std::chrono::seconds(30));
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   db::Store store() const { return db::Store{ctx.state->db_path}; }
@@ -125,7 +121,7 @@ class LiveApp : public ::testing::Test {
   app::AppContext ctx;
 
  private:
-  std::filesystem::path folder_;
+  ventalora::testing::TempDir folder_;
 };
 
 }  // namespace ventalora::test

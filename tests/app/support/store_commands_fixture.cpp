@@ -1,7 +1,5 @@
 #include "app/support/store_commands_fixture.h"
 
-#include <random>
-
 #include <SQLiteCpp/Database.h>
 
 #include "db/store.h"
@@ -10,10 +8,6 @@
 namespace ventalora::test {
 
 StoreCommandsTest::StoreCommandsTest() {
-  std::random_device rd;
-  dir = std::filesystem::temp_directory_path() /
-        ("ventalora-app-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(dir);
   db_path = (dir / "ventalora.db").string();
   auto opened = db::Store::open(db_path);
   EXPECT_TRUE(opened.has_value()) << opened.error();
@@ -21,10 +15,7 @@ StoreCommandsTest::StoreCommandsTest() {
   ctx.state->db_path = db_path;
 }
 
-StoreCommandsTest::~StoreCommandsTest() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-}
+StoreCommandsTest::~StoreCommandsTest() = default;
 
 Answer StoreCommandsTest::call(const std::string& name, const std::string& args) {
   CallRecorder rec;

@@ -9,6 +9,7 @@
 
 #include "app/dispatcher.h"
 #include "app/support/call_recorder.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::test {
 
@@ -31,7 +32,8 @@ class StoreCommandsTest : public ::testing::Test {
   // Runs SQL on a plain connection to the database.
   void exec(const std::string& sql);
 
-  std::filesystem::path dir;
+  ventalora::testing::TempDir temp;
+  std::filesystem::path dir = temp.path();
   std::string db_path;
   app::AppContext ctx;
 };

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "db/store.h"
-#include "db/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::db::testing {
 
@@ -33,7 +33,7 @@ class StoreTest : public ::testing::Test {
   // Number of rows of `table` matching the SQL condition `where`.
   int count(const std::string& table, const std::string& where = "1");
 
-  TempDir dir;
+  ventalora::testing::TempDir dir;
   std::string path = dir.file("ventalora.db");
   Store store{path};
 };

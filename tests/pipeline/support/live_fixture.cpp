@@ -1,6 +1,5 @@
 #include "pipeline/support/live_fixture.h"
 
-#include <random>
 #include <stdexcept>
 
 #include <SQLiteCpp/Database.h>
@@ -8,34 +7,6 @@
 #include "db/connection.h"
 
 namespace ventalora::test {
-
-TempFolder::TempFolder() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("ventalora-live-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-calc::BreathFrame resting_breath(std::uint32_t n) {
-  calc::BreathFrame f;
-  f.breath_count = n;
-  f.breath_duration_s = 5.0;
-  f.oxygen_pct = 16.8;
-  f.carbon_dioxide_pct = 3.6;
-  f.breath_volume_ml = 800.0;
-  f.temperature_c = 32.0;
-  f.humidity_pct = 95.0;
-  f.ie_ratio = 1.0;
-  f.ambient_temperature_c = 22.0;
-  f.ambient_humidity_pct = 50.0;
-  f.ambient_pressure_hpa = 1013.0;
-  return f;
-}
 
 LiveTest::LiveTest() : db_path((folder.path() / "ventalora.db").string()), store{db_path} {
   if (auto opened = db::Store::open(db_path); !opened) throw std::runtime_error(opened.error());

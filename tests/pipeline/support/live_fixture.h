@@ -17,21 +17,12 @@
 #include "runtime/support/loop.h"
 #include "pipeline/support/fake_devices.h"
 #include "pipeline/support/recorded_events.h"
+#include "support/breaths.h"
+#include "support/temp_dir.h"
 
 namespace ventalora::test {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A plausible resting breath (passes validation, RER about 0.8).
-calc::BreathFrame resting_breath(std::uint32_t n);
+using ventalora::testing::resting_breath;
 
 class LiveTest : public ::testing::Test {
  protected:
@@ -54,7 +45,7 @@ class LiveTest : public ::testing::Test {
 
   int count(const std::string& sql_table, const std::string& session_id) const;
 
-  TempFolder folder;
+  ventalora::testing::TempDir folder;
   std::string db_path;
   db::Store store;
   std::string person_id;

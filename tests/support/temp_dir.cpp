@@ -1,16 +1,16 @@
-#include "db/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <random>
 #include <stdexcept>
 #include <system_error>
 
-namespace ventalora::db::testing {
+namespace ventalora::testing {
 
 TempDir::TempDir() {
   std::random_device rd;
   auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("ventalora-db-test-" + std::to_string(rd()) + std::to_string(rd()));
+    auto candidate = base / ("ventalora-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::error_code ec;
     if (std::filesystem::create_directory(candidate, ec)) {
       path_ = candidate;
@@ -27,4 +27,4 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return (path_ / name).string(); }
 
-}  // namespace ventalora::db::testing
+}  // namespace ventalora::testing

@@ -1,12 +1,13 @@
-#include "ant/support/log_capture.h"
+#include "support/log_capture.h"
 
 #include <algorithm>
+#include <map>
 
 #include <spdlog/sinks/base_sink.h>
 
 #include "log/log.h"
 
-namespace ventalora::ant::testing {
+namespace ventalora::testing {
 
 namespace {
 class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -24,13 +25,20 @@ class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
 };
 }  // namespace
 
-LogCapture& LogCapture::instance() {
-  static LogCapture* capture = [] {
-    auto* created = new LogCapture();
-    log::get(log::kAntManager)->sinks().push_back(std::make_shared<CaptureSink>(*created));
-    return created;
-  }();
-  return *capture;
+LogCapture::LogCapture(std::string_view target)
+    : target_(target), sink_(std::make_shared<CaptureSink>(*this)) {
+  log::get(target_)->sinks().push_back(sink_);
+}
+
+LogCapture::~LogCapture() { std::erase(log::get(target_)->sinks(), sink_); }
+
+LogCapture& LogCapture::lasting(std::string_view target) {
+  static std::mutex mutex;
+  static auto* captures = new std::map<std::string, LogCapture*, std::less<>>();
+  std::lock_guard lock(mutex);
+  auto found = captures->find(target);
+  if (found == captures->end()) found = captures->emplace(std::string(target), new LogCapture(target)).first;
+  return *found->second;
 }
 
 void LogCapture::clear() {
@@ -48,6 +56,16 @@ std::vector<std::string> LogCapture::texts() const {
   std::vector<std::string> texts;
   for (const auto& line : lines_) texts.push_back(line.text);
   return texts;
+}
+
+std::vector<std::string> LogCapture::leveled() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& line : lines_) {
+    const auto level = spdlog::level::to_string_view(line.level);
+    out.push_back(std::string(level.data(), level.size()) + ": " + line.text);
+  }
+  return out;
 }
 
 std::size_t LogCapture::count(std::string_view text) const {
@@ -73,4 +91,4 @@ void LogCapture::add(LogLine line) {
   added_.notify_all();
 }
 
-}  // namespace ventalora::ant::testing
+}  // namespace ventalora::testing

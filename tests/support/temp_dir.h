@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace ventalora::db::testing {
+namespace ventalora::testing {
 
 class TempDir {
  public:
@@ -21,4 +21,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace ventalora::db::testing
+}  // namespace ventalora::testing
