@@ -1,5 +1,6 @@
 # Every .cpp under bench/FOLDER becomes the benchmark program bench_NAME,
-# linked with the library ventalora_FOLDER.
+# linked with the library ventalora_FOLDER. Shared helpers are headers in
+# bench/support, included as "support/...".
 find_package(benchmark REQUIRED)
 file(GLOB bench_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*)
 foreach(dir ${bench_dirs})
@@ -15,5 +16,6 @@ foreach(dir ${bench_dirs})
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE ventalora_${area} benchmark::benchmark)
+    target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   endforeach()
 endforeach()

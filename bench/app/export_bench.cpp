@@ -11,8 +11,6 @@
 // ratios at the end.
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,8 @@
 #include "db/csv_export.h"
 #include "db/json_export.h"
 #include "db/store.h"
+#include "support/scratch_db.h"
+#include "support/times_reporter.h"
 
 namespace {
 
@@ -33,17 +33,12 @@ constexpr int kRawSamples = 3 * 60 * 60 * 30;  // three hours at 30 Hz
 constexpr int kBatch = 10'800;
 
 struct Scratch {
-  std::filesystem::path dir;
-  std::string path;
+  bench_support::ScratchDb folder{"ventalora-export-bench-"};
+  const std::filesystem::path& dir = folder.dir();
+  const std::string& path = folder.path();
   std::string session_id;
 
   Scratch() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("ventalora-export-bench-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "ventalora.db").string();
-    if (!db::Store::open(path)) std::abort();
     const db::Store store{path};
     auto person = store.create_person({.name = "Bench, \"the\" athlete", .avatar_color = "#3B82F6",
                                        .weight_kg = 72.5});
@@ -86,10 +81,6 @@ struct Scratch {
                                                     .kind = "status", .code = i, .message = "ok"}))
         std::abort();
     }
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -230,23 +221,9 @@ BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CommandJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ToolJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> ms;
-};
-
-void print_ratio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& tool) {
-  auto o = r.ms.find(ours);
-  auto t = r.ms.find(tool);
-  if (o == r.ms.end() || t == r.ms.end() || t->second <= 0) return;
-  fmt::print("{:<14} {:>8.1f} ms   sqlite3 tool {:>8.1f} ms   ratio {:.2f}\n", what, o->second,
-             t->second, o->second / t->second);
+void print_ratio(const bench_support::TimesReporter& r, const char* what, const char* ours, const char* tool) {
+  if (auto c = r.compare(ours, tool))
+    fmt::print("{:<14} {:>8.1f} ms   sqlite3 tool {:>8.1f} ms   ratio {:.2f}\n", what, c->ours, c->bare, c->ratio());
 }
 
 }  // namespace
@@ -255,7 +232,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   scratch();  // build the session before timing anything
-  RatioReporter reporter;
+  bench_support::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   fmt::print("\nThree-hour session ({} readings, {} raw samples):\n", kReadings, kRawSamples);
   print_ratio(reporter, "CSV export", "BM_ExportCsv", "BM_ToolCsv");

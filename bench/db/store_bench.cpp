@@ -4,8 +4,6 @@
 // work with the same connection settings (a connection per reading insert and
 // per batch, as the store opens one per call). Prints the store/bare ratio.
 #include <filesystem>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,8 @@
 #include <sqlite3.h>
 
 #include "db/store.h"
+#include "support/scratch_db.h"
+#include "support/times_reporter.h"
 
 namespace {
 
@@ -27,27 +27,17 @@ constexpr int kBatches = 3 * 60 * 60 * 30 / 30;  // three hours at 30 Hz
 
 // A migrated database with one person and one session, removed afterwards.
 struct Scratch {
-  std::filesystem::path dir;
-  std::string path;
+  ventalora::bench_support::ScratchDb folder{"ventalora-db-bench-"};
+  const std::string& path = folder.path();
   std::string session_id;
 
   Scratch() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("ventalora-db-bench-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "ventalora.db").string();
-    if (!Store::open(path)) std::abort();
     Store store{path};
     auto person = store.create_person({.name = "Bench", .avatar_color = "#3B82F6"});
     auto session =
         store.create_session({.person_id = person->id, .name = "3 h", .activity_type = "cycling"});
     if (!person || !session) std::abort();
     session_id = session->id;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -219,24 +209,11 @@ BENCHMARK(BM_StoreRawSampleBatch)->Iterations(kBatches)->Unit(benchmark::kMicros
 BENCHMARK(BM_BareRawSampleBatch)->Iterations(kBatches)->Unit(benchmark::kMicrosecond);
 
 // The console output, plus the real time per operation of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        per_op_us[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> per_op_us;
-};
-
-void print_ratio(const RatioReporter& r, const char* what, const std::string& store,
-                 const std::string& bare) {
-  auto s = r.per_op_us.find(store);
-  auto b = r.per_op_us.find(bare);
-  if (s == r.per_op_us.end() || b == r.per_op_us.end() || b->second <= 0) return;
-  fmt::print("{:<18} store {:>9.1f} us   bare sqlite3 {:>9.1f} us   ratio {:.2f}\n", what,
-             s->second, b->second, s->second / b->second);
+void print_ratio(const ventalora::bench_support::TimesReporter& r, const char* what, const char* store,
+                 const char* bare) {
+  if (auto c = r.compare(store, bare))
+    fmt::print("{:<18} store {:>9.1f} us   bare sqlite3 {:>9.1f} us   ratio {:.2f}\n", what, c->ours,
+               c->bare, c->ratio());
 }
 
 }  // namespace
@@ -244,7 +221,7 @@ void print_ratio(const RatioReporter& r, const char* what, const std::string& st
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  ventalora::bench_support::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   fmt::print("\nPer operation over a three-hour session ({} readings, {} batches of {}):\n",
              kReadings, kBatches, kBatchSize);

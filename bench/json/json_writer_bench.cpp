@@ -2,12 +2,12 @@
 // of one hour of raw samples (about 108000 small objects), compact and pretty.
 // Prints the ratio ours / nlohmann for each style.
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "json/writer.h"
+#include "support/times_reporter.h"
 
 namespace {
 
@@ -50,35 +50,16 @@ BENCHMARK(BM_NlohmannCompact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurPretty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannPretty)->Unit(benchmark::kMillisecond);
 
-// Collects the mean time per benchmark so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ratio = [&](const char* ours, const char* bare) {
-      if (times_.contains(ours) && times_.contains(bare) && times_[bare] > 0) {
-        std::printf("ratio %s / %s = %.2f\n", ours, bare, times_[ours] / times_[bare]);
-      }
-    };
-    ratio("BM_OurCompact", "BM_NlohmannCompact");
-    ratio("BM_OurPretty", "BM_NlohmannPretty");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   (void)document();  // built once, outside the timed loops
-  RatioReporter reporter;
+  ventalora::bench_support::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (auto [ours, bare] : {std::pair{"BM_OurCompact", "BM_NlohmannCompact"}, std::pair{"BM_OurPretty", "BM_NlohmannPretty"}}) {
+    if (auto c = reporter.compare(ours, bare)) std::printf("ratio %s / %s = %.2f\n", ours, bare, c->ratio());
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -5,9 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <map>
-#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +17,8 @@
 #include "pipeline/breath_records.h"
 #include "pipeline/live_tasks.h"
 #include "runtime/runtime.h"
+#include "support/scratch_db.h"
+#include "support/times_reporter.h"
 
 namespace {
 
@@ -52,11 +51,6 @@ calc::BreathFrame breath(std::uint32_t n) {
 
 struct Bench {
   Bench() {
-    std::random_device rd;
-    folder = std::filesystem::temp_directory_path() / ("ventalora-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(folder);
-    db_path = (folder / "ventalora.db").string();
-    if (auto opened = db::Store::open(db_path); !opened) throw std::runtime_error(opened.error());
     auto person = db::Store{db_path}.create_person({.name = "Bench", .avatar_color = "#3B82F6"});
     if (!person) throw std::runtime_error(person.error());
     auto session = db::Store{db_path}.create_session(
@@ -64,12 +58,8 @@ struct Bench {
     if (!session) throw std::runtime_error(session.error());
     session_id = session->id;
   }
-  ~Bench() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  std::string db_path;
+  bench_support::ScratchDb folder{"ventalora-bench-"};
+  const std::string& db_path = folder.path();
   std::string session_id;
   runtime::Runtime rt{2, 1};
 };
@@ -124,32 +114,16 @@ void BM_BareStoreInsert(benchmark::State& state) {
 BENCHMARK(BM_BreathThroughLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareStoreInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::string ours = "BM_BreathThroughLoop/real_time";
-    const std::string bare = "BM_BareStoreInsert/real_time";
-    if (times_.contains(ours) && times_.contains(bare) && times_[bare] > 0) {
-      std::printf("per breath: loop %.1f us, bare insert %.1f us; ratio loop / bare insert = %.2f\n",
-                  times_[ours] * 1000.0 / kBreaths, times_[bare] * 1000.0 / kBreaths, times_[ours] / times_[bare]);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench_support::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (auto c = reporter.compare("BM_BreathThroughLoop/real_time", "BM_BareStoreInsert/real_time")) {
+    std::printf("per breath: loop %.1f us, bare insert %.1f us; ratio loop / bare insert = %.2f\n",
+                c->ours * 1000.0 / kBreaths, c->bare * 1000.0 / kBreaths, c->ratio());
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
+#include "support/times_reporter.h"
 
 namespace {
 
@@ -96,35 +96,20 @@ void BM_MutexDequeThreads(benchmark::State& state) {
 BENCHMARK(BM_ChannelTasks)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MutexDequeThreads)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Collects the time per run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* capacity : {"1", "100"}) {
-      auto ours = std::string("BM_ChannelTasks/") + capacity + "/real_time";
-      auto bare = std::string("BM_MutexDequeThreads/") + capacity + "/real_time";
-      if (times_.contains(ours) && times_.contains(bare) && times_[bare] > 0) {
-        std::printf("capacity %s: ratio channel between tasks / mutex+deque between threads = %.2f\n",
-                    capacity, times_[ours] / times_[bare]);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  ventalora::bench_support::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* capacity : {"1", "100"}) {
+    auto ours = std::string("BM_ChannelTasks/") + capacity + "/real_time";
+    auto bare = std::string("BM_MutexDequeThreads/") + capacity + "/real_time";
+    if (auto c = reporter.compare(ours, bare)) {
+      std::printf("capacity %s: ratio channel between tasks / mutex+deque between threads = %.2f\n", capacity,
+                  c->ratio());
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }
