@@ -23,4 +23,14 @@ std::int64_t millis_since(std::optional<runtime::Clock::SteadyTime> start, runti
   return std::chrono::duration_cast<std::chrono::milliseconds>(now - *start).count();
 }
 
+boost::asio::awaitable<std::optional<std::string>> RecordingTarget::recording_session() const {
+  if (!recording->load()) co_return std::nullopt;
+  co_return *co_await current_session_id->lock();
+}
+
+boost::asio::awaitable<std::int64_t> RecordingTarget::live_millis() const {
+  auto clock_start = co_await live_clock->lock();
+  co_return millis_since(*clock_start, clock->now());
+}
+
 }  // namespace ventalora::pipeline

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "runtime/async_mutex.h"
 #include "runtime/clock.h"
 
@@ -36,5 +38,21 @@ std::int32_t whole_seconds_since(std::optional<runtime::Clock::SteadyTime> start
 
 // Whole milliseconds from `start` to `now`, 0 without a start.
 std::int64_t millis_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now);
+
+// Where a side task stores what arrives during a recording: the database, and
+// the cells that say whether a recording runs, under which session and since
+// when.
+struct RecordingTarget {
+  std::string db_path;
+  RecordingFlag recording;
+  SessionIdCell current_session_id;
+  LiveClockCell live_clock;
+  std::shared_ptr<runtime::Clock> clock;
+
+  // The session being recorded; none outside a recording.
+  boost::asio::awaitable<std::optional<std::string>> recording_session() const;
+  // Whole milliseconds on the live clock now, 0 before it starts.
+  boost::asio::awaitable<std::int64_t> live_millis() const;
+};
 
 }  // namespace ventalora::pipeline

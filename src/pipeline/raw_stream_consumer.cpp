@@ -46,18 +46,13 @@ boost::asio::awaitable<void> raw_stream_consumer(RawConsumerContext ctx,
   if (probe) probe->set_flush([&batch, &ctx] { batch.store(ctx.db_path, true); });
 
   while (auto sample = co_await next_item(raw_rx, probe)) {
-    std::optional<std::string> current;
-    if (ctx.recording->load()) current = *co_await ctx.current_session_id->lock();
+    const std::optional<std::string> current = co_await ctx.recording_session();
 
     if (!batch.samples.empty() && batch.session && batch.session != current) batch.store(ctx.db_path, true);
     batch.session = current;
     if (!current) continue;
 
-    std::int64_t t_ms = 0;
-    {
-      auto clock_start = co_await ctx.live_clock->lock();
-      t_ms = millis_since(*clock_start, ctx.clock->now());
-    }
+    const std::int64_t t_ms = co_await ctx.live_millis();
     batch.samples.push_back(stored_sample(*sample, t_ms));
     if (batch.samples.size() >= kRawBatchSize) batch.store(ctx.db_path, true);
   }

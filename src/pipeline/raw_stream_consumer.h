@@ -19,13 +19,7 @@ namespace ventalora::pipeline {
 
 inline constexpr std::size_t kRawBatchSize = 30;
 
-struct RawConsumerContext {
-  std::string db_path;
-  RecordingFlag recording;
-  SessionIdCell current_session_id;
-  LiveClockCell live_clock;
-  std::shared_ptr<runtime::Clock> clock;
-};
+using RawConsumerContext = RecordingTarget;
 
 // With a probe, a drain request also stores the partial batch.
 boost::asio::awaitable<void> raw_stream_consumer(RawConsumerContext ctx,

@@ -15,18 +15,14 @@ boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext c
   auto logger = log::get(log::kApp);
   while (auto update = co_await next_item(status_rx, probe)) {
     emit(ctx.events, json::events::kVo2MasterStatus, update->status);
-    if (!update->event || !ctx.recording->load()) continue;
+    if (!update->event) continue;
 
-    std::optional<std::string> session_id = *co_await ctx.current_session_id->lock();
+    const std::optional<std::string> session_id = co_await ctx.target.recording_session();
     if (!session_id) continue;
-    std::int64_t t_ms = 0;
-    {
-      auto clock_start = co_await ctx.live_clock->lock();
-      t_ms = millis_since(*clock_start, ctx.clock->now());
-    }
+    const std::int64_t t_ms = co_await ctx.target.live_millis();
     const ble::AnalyzerEvent& event = *update->event;
     db::AnalyzerEventRow row{t_ms, "vo2master", event.kind, event.code, event.message};
-    if (auto stored = db::Store{ctx.db_path}.insert_analyzer_event(*session_id, row); !stored) {
+    if (auto stored = db::Store{ctx.target.db_path}.insert_analyzer_event(*session_id, row); !stored) {
       logger->error("Failed to save VO2 Master event: {}", stored.error());
     }
   }

@@ -20,11 +20,7 @@ namespace ventalora::pipeline {
 
 struct StatusForwarderContext {
   EventOutPtr events;
-  std::string db_path;
-  RecordingFlag recording;
-  SessionIdCell current_session_id;
-  LiveClockCell live_clock;
-  std::shared_ptr<runtime::Clock> clock;
+  RecordingTarget target;
 };
 
 boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext ctx,
