@@ -156,11 +156,13 @@ void run_tool(benchmark::State& state, const std::string& args, const std::strin
 
 // ---- benchmarks ----
 
-void BM_ExportCsv(benchmark::State& state) {
+// The export `exporter` building the session's text in memory.
+template <class Exporter>
+void run_export(benchmark::State& state, Exporter exporter) {
   const db::Store store{scratch().path};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto text = db::export_session_csv(store, scratch().session_id, kNow);
+    auto text = exporter(store, scratch().session_id, kNow);
     if (!text) {
       state.SkipWithError(text.error().c_str());
       break;
@@ -170,23 +172,12 @@ void BM_ExportCsv(benchmark::State& state) {
   }
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
+
+void BM_ExportCsv(benchmark::State& state) { run_export(state, db::export_session_csv); }
 
 void BM_ToolCsv(benchmark::State& state) { run_tool(state, "-csv", csv_query()); }
 
-void BM_ExportJson(benchmark::State& state) {
-  const db::Store store{scratch().path};
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    auto text = db::export_session_json(store, scratch().session_id, kNow);
-    if (!text) {
-      state.SkipWithError(text.error().c_str());
-      break;
-    }
-    bytes = text->size();
-    benchmark::DoNotOptimize(text);
-  }
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-}
+void BM_ExportJson(benchmark::State& state) { run_export(state, db::export_session_json); }
 
 // One call of `command` through the dispatcher, answered before it returns.
 void run_command(benchmark::State& state, const char* command) {
