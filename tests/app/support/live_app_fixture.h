@@ -20,44 +20,14 @@
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "app/support/call_recorder.h"
+#include "support/event_log.h"
 #include "support/temp_dir.h"
 
 namespace ventalora::test {
 
-class RecordingSink final : public app::EventSink {
+class RecordingSink final : public app::EventSink, public ventalora::testing::EventLog {
  public:
-  struct Event {
-    std::string name;
-    std::string payload;
-  };
-  void emit(std::string event, std::string payload_json) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({std::move(event), std::move(payload_json)});
-    changed_.notify_all();
-  }
-  std::vector<Event> all() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  std::size_t count(std::string_view name) const {
-    std::size_t n = 0;
-    for (const auto& e : all()) n += e.name == name;
-    return n;
-  }
-  // Waits (guarded, not timed) until `n` events named `name` arrived.
-  bool wait_for(std::string_view name, std::size_t n) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
-      std::size_t seen = 0;
-      for (const auto& e : events_) seen += e.name == name;
-      return seen >= n;
-    });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<Event> events_;
+  void emit(std::string event, std::string payload_json) override { add(std::move(event), std::move(payload_json)); }
 };
 
 class LiveApp : public ::testing::Test {
