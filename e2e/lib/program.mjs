@@ -1,6 +1,6 @@
 // Starts the built program in a fresh data folder with the engine's DevTools
 // port open, and drives its page over the DevTools protocol.
-import { spawn } from 'node:child_process'
+import { execFile, spawn } from 'node:child_process'
 import { mkdtempSync, mkdirSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -120,7 +120,20 @@ export class Program {
     return this.#waitFor(async () => (await this.evaluate(expression)) || null, what)
   }
 
-  /** Ends the program the way the desktop does (SIGTERM closes the window). */
+  /** Closes the window the way a window manager's close button does. */
+  async closeWindow() {
+    await this.cdp?.close().catch(() => {})
+    const script = resolve(import.meta.dirname, 'close_window.py')
+    await new Promise((res, rej) =>
+      execFile('python3', [script, 'Ventalora'], (err) => (err ? rej(new Error(`no window to close: ${err.message}`)) : res())),
+    )
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 30000)
+    const exit = await this.exitPromise
+    clearTimeout(timer)
+    return exit
+  }
+
+  /** Ends the program with a signal (SIGTERM and SIGINT close the window). */
   async stop(signal = 'SIGTERM') {
     await this.cdp?.close().catch(() => {})
     if (!this.exited) this.child.kill(signal)

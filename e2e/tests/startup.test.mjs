@@ -31,10 +31,12 @@ test('the window mounts the interface, the bridge answers, the database is creat
       'app_state', 'devices', 'persons', 'session_analyzer_events', 'session_raw_samples',
       'session_readings', 'session_stages', 'sessions',
     ])
-  } finally {
-    const exit = await program.stop('SIGTERM')
-    assert.equal(exit.code, 0, program.log)
+  } catch (err) {
+    await program.stop('SIGKILL')
+    throw err
   }
+  const exit = await program.closeWindow()
+  assert.equal(exit.code, 0, program.log)
   assert.match(program.log, /ANT\+ not available at startup: (No ANT\+ USB dongle found|USB init failed: )/)
   assert.match(program.log, /Ventalora started\. Database: .*ventalora\.db/)
   const shutdown = program.log.indexOf('App shutting down \u2014 releasing devices...')
@@ -43,12 +45,14 @@ test('the window mounts the interface, the bridge answers, the database is creat
   assert.doesNotMatch(program.log, /ANT\+ manager dropped/)
 })
 
-test('SIGINT ends the program through the same exit path', async () => {
-  const program = await new Program().start()
-  const exit = await program.stop('SIGINT')
-  assert.equal(exit.code, 0, program.log)
-  assert.match(program.log, /App shutting down \u2014 releasing devices\.\.\.[\s\S]*Shutdown complete/)
-})
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  test(`${signal} ends the program through the same exit path as closing the window`, async () => {
+    const program = await new Program().start()
+    const exit = await program.stop(signal)
+    assert.equal(exit.code, 0, program.log)
+    assert.match(program.log, /App shutting down \u2014 releasing devices\.\.\.[\s\S]*Shutdown complete/)
+  })
+}
 
 test('a database that cannot be opened stops start-up with the fatal setup text', async () => {
   const program = new Program()
