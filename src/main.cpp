@@ -32,14 +32,13 @@ int run(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(platform::kVersion);
   QApplication application(argc, argv);
 
-  const platform::Context context = platform::build_context_on_large_stack();
-  (void)context;
+  platform::Context context = platform::build_context_on_large_stack();
 
   runtime::Runtime runtime;
   app::AppContext app_context;
   app_context.runtime = &runtime;
 
-  auto* scheme_handler = new platform::SchemeHandler(&application);
+  auto* scheme_handler = new platform::SchemeHandler(std::move(context.embedded_files), &application);
   QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(platform::kScheme, scheme_handler);
 
   QWebEngineView window;

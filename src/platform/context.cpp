@@ -17,7 +17,7 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 std::optional<Context> build_context() {
   Context context;
   QDirIterator it(QStringLiteral(":/ui"), QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) context.embedded_files << it.next().mid(4);
+  while (it.hasNext()) context.embedded_files.insert(it.next().mid(4));
   if (!context.embedded_files.contains(QStringLiteral("/index.html"))) return std::nullopt;
   return context;
 }

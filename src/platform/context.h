@@ -1,8 +1,8 @@
 #pragma once
 // The program's fixed configuration: identity, window and the table of
 // embedded interface files.
+#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include "version.h"
 
@@ -18,7 +18,7 @@ inline constexpr int kWindowWidth = 1200;
 inline constexpr int kWindowHeight = 800;
 
 struct Context {
-  QStringList embedded_files;  // absolute paths, "/index.html" among them
+  QSet<QString> embedded_files;  // absolute paths, "/index.html" among them
 };
 
 // Builds the context on its own thread with an 8 MiB stack and waits for it.

@@ -27,6 +27,9 @@ void register_scheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+SchemeHandler::SchemeHandler(QSet<QString> embedded_files, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), embedded_files_(std::move(embedded_files)) {}
+
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const std::string requested = job->requestUrl().path().toStdString();
   QString resource;
@@ -35,8 +38,8 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     resource = kChannelScriptResource;
     served = requested;
   } else {
-    served = app::resolve_asset_path(requested, [](const std::string& p) {
-      return QFile::exists(resource_for(p));
+    served = app::resolve_asset_path(requested, [this](const std::string& p) {
+      return embedded_files_.contains(QString::fromStdString(p));
     });
     resource = resource_for(served);
   }

@@ -1,5 +1,7 @@
 #pragma once
 // Serves the embedded interface files on the program's own origin.
+#include <QSet>
+#include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
 namespace ventalora::platform {
@@ -12,8 +14,12 @@ void register_scheme();
 
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  // `embedded_files`: the absolute paths of the embedded interface files.
+  SchemeHandler(QSet<QString> embedded_files, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  QSet<QString> embedded_files_;
 };
 
 }  // namespace ventalora::platform
