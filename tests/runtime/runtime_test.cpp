@@ -93,7 +93,11 @@ TEST(Runtime, AbortEndsATaskWaitingOnItsChannelAndClosesWhatItHolds) {
   auto [in_tx, in_rx] = channel<int>(4);
   auto [out_tx, out_rx] = channel<int>(4);
   auto task = rt.spawn_abortable([rx = std::move(in_rx), tx = std::move(out_tx)]() mutable -> awaitable<void> {
-    while (auto v = co_await rx.recv()) co_await tx.send(*v * 10);
+    // Locals unwind in reverse order: the receiver is gone before the
+    // output closes, so once the output has ended our sends are refused.
+    auto out = std::move(tx);
+    auto in = std::move(rx);
+    while (auto v = co_await in.recv()) co_await out.send(*v * 10);
   });
   ASSERT_TRUE(in_tx.send_blocking(1));
   EXPECT_EQ(out_rx.recv_blocking(), std::optional<int>(10));
