@@ -91,6 +91,9 @@ export class Program {
     }, 'the page')
     this.cdp = await CDP({ host: '127.0.0.1', port, target })
     await this.cdp.Runtime.enable()
+    // The page target exists before its scripts have run: wait until the
+    // bridge is installed, so the first call of a test finds it.
+    await this.waitForPage(`document.readyState === 'complete' && typeof window.ventalora?.invoke === 'function'`, 'the bridge')
     return this
   }
 

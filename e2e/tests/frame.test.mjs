@@ -21,8 +21,14 @@ async function screenshot(program, name) {
 
 /** Reloads the page and waits until the interface has mounted again. */
 async function reload(program) {
+  // A mark on the old page tells it apart from the new one.
+  await program.evaluate('window.__beforeReload = true')
   await program.cdp.Page.reload({ ignoreCache: true })
-  await program.waitForPage(`document.querySelector('[data-testid="sidebar"]') !== null`, 'the frame after reload')
+  await program.waitForPage(
+    `!window.__beforeReload && document.readyState === 'complete' && typeof window.ventalora?.invoke === 'function' &&
+     document.querySelector('[data-testid="sidebar"]') !== null`,
+    'the frame after reload',
+  )
 }
 
 test('the frame: terms accepted, language switched to German and back, unknown address inside the frame', async () => {
