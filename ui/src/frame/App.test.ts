@@ -118,6 +118,17 @@ describe('accepting the terms', () => {
     wrapper.unmount()
   })
 
+  it('the dialog head carries the tagline and its own fixed version label, not the program version', async () => {
+    backend({})
+    const wrapper = await mountApp()
+    const dialog = wrapper.find('[data-testid="license-dialog"]')
+    expect(dialog.find('[role="dialog"]').attributes('aria-modal')).toBe('true')
+    expect(dialog.text()).toContain('Metabolic analysis for athletes and coaches')
+    expect(dialog.text()).toContain('v0.1.0-alpha')
+    expect(dialog.text()).not.toContain(`v${__APP_VERSION__}`)
+    wrapper.unmount()
+  })
+
   it('"Read full license" swaps the summary for the full terms and back', async () => {
     backend({})
     const wrapper = await mountApp()
