@@ -14,6 +14,7 @@
 #include "log/log.h"
 #include "platform/bridge.h"
 #include "platform/context.h"
+#include "platform/guarded_page.h"
 #include "platform/paths.h"
 #include "platform/scheme_handler.h"
 #include "platform/signals.h"
@@ -42,6 +43,7 @@ int run(int argc, char** argv) {
   QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(platform::kScheme, scheme_handler);
 
   QWebEngineView window;
+  window.setPage(new platform::GuardedPage(QWebEngineProfile::defaultProfile(), &window));
   window.setObjectName(platform::kWindowLabel);
   window.setWindowTitle(platform::kProductName);
   window.resize(platform::kWindowWidth, platform::kWindowHeight);

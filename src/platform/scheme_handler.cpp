@@ -6,8 +6,12 @@
 #include <QWebEngineUrlScheme>
 
 #include "app/asset_paths.h"
+#include "app/navigation_rules.h"
 
 namespace ventalora::platform {
+
+static_assert(std::string_view(kScheme) == app::kAppScheme);
+static_assert(std::string_view(kOrigin).substr(app::kAppScheme.size() + 3) == app::kAppHost);
 
 namespace {
 
