@@ -1,6 +1,7 @@
 #include "db/csv_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <locale>
@@ -89,6 +90,19 @@ TEST_F(CsvExportTest, VeryLongTextsWithLineBreaksStayOneHeaderRecord) {
   ASSERT_FALSE(summary.is_null());
   EXPECT_EQ(summary["header"][2], "# Session: " + name);
   EXPECT_EQ(summary["rows"], 1);
+}
+
+TEST_F(CsvExportTest, OnlyTheExportTimeLineDiffersBetweenTwoExports) {
+  auto later = export_session_csv(store, kRampId,
+                                  testing::fixture_export_time() + std::chrono::microseconds(1500));
+  ASSERT_TRUE(later) << later.error();
+  const std::string first = export_ramp();
+  const std::string stamp = "# Exported At: 2025-03-01T15:10:00.250+00:00\n";
+  const std::string later_stamp = "# Exported At: 2025-03-01T15:10:00.251500+00:00\n";
+  const std::size_t at = first.find(stamp);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(later->find(later_stamp), at);
+  EXPECT_EQ(std::string(first).replace(at, stamp.size(), later_stamp), *later);
 }
 
 TEST_F(CsvExportTest, SessionWithoutPersonOrOptionalFieldsHasTheMinimalHeader) {
