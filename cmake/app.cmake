@@ -26,7 +26,8 @@ add_custom_command(
 file(GLOB platform_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
 add_executable(ventalora ${PROJECT_SOURCE_DIR}/src/main.cpp ${platform_sources} ${CMAKE_BINARY_DIR}/qrc_ui.cpp)
 set_target_properties(ventalora PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_include_directories(ventalora PRIVATE ${PROJECT_SOURCE_DIR}/src)
+include(${PROJECT_SOURCE_DIR}/cmake/build_settings.cmake)
+target_include_directories(ventalora PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(ventalora PRIVATE QT_NO_KEYWORDS)
 target_link_libraries(ventalora PRIVATE ventalora_app
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+#include "build_settings.h"
 #include "version.h"
 
 namespace ventalora::platform {
@@ -11,8 +12,8 @@ namespace ventalora::platform {
 inline constexpr char kProductName[] = "Ventalora";
 inline constexpr const char* kVersion = kAppVersion;
 inline constexpr char kDescription[] = "Ventalora - Open-source metabolic analysis";
-// Names the application-data folder.
-inline constexpr char kIdentifier[] = "org.ventalora.app";
+// Names the application-data folder (a build setting).
+inline constexpr const char* kIdentifier = build::kAppIdentifier;
 inline constexpr char kWindowLabel[] = "main";
 inline constexpr int kWindowWidth = 1200;
 inline constexpr int kWindowHeight = 800;

@@ -1,0 +1,23 @@
+# Settings of a build that are ours to choose: the application identifier
+# (it names the application-data folder) and where updates come from.
+# Override them with -D at configure time; they are written into one
+# generated header, build_settings.h.
+set(VENTALORA_APP_IDENTIFIER "org.ventalora.app" CACHE STRING
+  "Reverse-domain application identifier; names the application-data folder")
+set(VENTALORA_UPDATE_ENDPOINT "https://updates.ventalora.org/update/alpha.json" CACHE STRING
+  "Address of the update manifest")
+set(VENTALORA_UPDATE_PUBLIC_KEY "" CACHE STRING
+  "Base64 text of the minisign public-key file that signs updates (empty: this build accepts no updates)")
+
+if(NOT VENTALORA_APP_IDENTIFIER MATCHES "^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$")
+  message(FATAL_ERROR "VENTALORA_APP_IDENTIFIER must be a reverse-domain name such as org.example.app, not '${VENTALORA_APP_IDENTIFIER}'")
+endif()
+if(NOT VENTALORA_UPDATE_ENDPOINT MATCHES "^https://[^\"\\\\]+$")
+  message(FATAL_ERROR "VENTALORA_UPDATE_ENDPOINT must be an https address")
+endif()
+if(NOT VENTALORA_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT VENTALORA_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]+=*$")
+  message(FATAL_ERROR "VENTALORA_UPDATE_PUBLIC_KEY must be base64 text")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/src/build_settings.h.in
+  ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
