@@ -1,5 +1,5 @@
 # The windowed program: Qt WebEngine window, the embedded interface, the bridge.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Bluetooth)
 find_program(NPM npm REQUIRED)
 
 # Build the interface with Vite into the build tree, list its files in a Qt
@@ -23,11 +23,19 @@ add_custom_command(
   DEPENDS ${CMAKE_BINARY_DIR}/ui.qrc
   VERBATIM)
 
-file(GLOB platform_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
-add_executable(ventalora ${PROJECT_SOURCE_DIR}/src/main.cpp ${platform_sources} ${CMAKE_BINARY_DIR}/qrc_ui.cpp)
-set_target_properties(ventalora PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 include(${PROJECT_SOURCE_DIR}/cmake/build_settings.cmake)
-target_include_directories(ventalora PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-target_compile_definitions(ventalora PRIVATE QT_NO_KEYWORDS)
-target_link_libraries(ventalora PRIVATE ventalora_app
+
+# The Qt side: the window, bridge and platform rules (src/platform), and the
+# Qt Bluetooth implementation of the Bluetooth interface (src/ble/qt). Only
+# the program and the Qt test programs link them; the core stays Qt-free.
+ventalora_qt_library(platform DIR platform DEPS ventalora_app
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
+target_include_directories(ventalora_platform PUBLIC ${CMAKE_BINARY_DIR}/generated)
+ventalora_qt_library(ble_qt DIR ble/qt DEPS ventalora_ble Qt6::Core Qt6::Bluetooth)
+
+add_executable(ventalora ${PROJECT_SOURCE_DIR}/src/main.cpp ${CMAKE_BINARY_DIR}/qrc_ui.cpp)
+set_target_properties(ventalora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(ventalora PRIVATE ventalora_platform)
+if(TARGET ventalora_ble_qt)
+  target_link_libraries(ventalora PRIVATE ventalora_ble_qt)
+endif()

@@ -1,10 +1,57 @@
-# Every folder under tests/ with *_test.cpp files becomes one test program,
-# test_FOLDER, linked with the library of the same name (tests/db -> ventalora_db).
-# The helpers in tests/support (temporary folders, log capture) join every one.
+# Every folder tests/MODULE with *_test.cpp files (its subfolders included)
+# becomes one test program, test_MODULE, linked with the library of the same
+# name (tests/db -> ventalora_db). These programs are Qt-free, like the core.
+#
+# Qt code has its own test programs, built only with the windowed program:
+#   tests/platform     -> test_platform, linked with ventalora_platform
+#   tests/MODULE/qt    -> test_MODULE_qt, linked with ventalora_MODULE_qt
+# (tests/ble/qt -> test_ble_qt); they run on Qt's offscreen platform. A Qt
+# test folder without its Qt library is skipped.
+#
+# The helpers in tests/support (temporary folders, log capture) and the
+# folder's own support/ join every program.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB shared_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+
+# ventalora_test_program(NAME DIR LIBRARY [QT]): the *_test.cpp files under
+# tests/DIR (without tests/DIR/qt unless QT) as test_NAME linked with LIBRARY.
+function(ventalora_test_program name dir library)
+  cmake_parse_arguments(T "QT" "" "" ${ARGN})
+  set(root ${PROJECT_SOURCE_DIR}/tests/${dir})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${root}/*_test.cpp ${root}/support/*.cpp)
+  set(srcs)
+  set(helpers)
+  foreach(src ${found})
+    string(FIND "${src}" "${root}/qt/" in_qt)
+    if(NOT T_QT AND in_qt EQUAL 0)
+      continue()
+    endif()
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND srcs ${src})
+    else()
+      list(APPEND helpers ${src})
+    endif()
+  endforeach()
+  if(NOT srcs OR NOT TARGET ${library})
+    return()
+  endif()
+  add_executable(test_${name} ${srcs} ${helpers} ${shared_helpers})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(test_${name} PRIVATE ${library} ventalora_log GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    VENTALORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VENTALORA_TEST_DATA_DIR="${root}/data")
+  if(T_QT)
+    set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(test_${name} PRIVATE Qt6::Test)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  endif()
+endfunction()
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
 foreach(dir ${test_dirs})
@@ -12,22 +59,23 @@ foreach(dir ${test_dirs})
     continue()
   endif()
   get_filename_component(area ${dir} NAME)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  if(NOT srcs OR NOT TARGET ventalora_${area})
+  if(area STREQUAL "platform")
     continue()
   endif()
-  file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  add_executable(test_${area} ${srcs} ${helpers} ${shared_helpers})
-  target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(test_${area} PRIVATE ventalora_${area} ventalora_log GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(test_${area} PRIVATE
-    VENTALORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VENTALORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${area}/data")
-  gtest_discover_tests(test_${area} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${area})
+  ventalora_test_program(${area} ${area} ventalora_${area})
 endforeach()
 
-# The end-to-end tests drive the real program under Xvfb.
 if(VENTALORA_BUILD_APP)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  ventalora_test_program(platform platform ventalora_platform QT)
+  foreach(dir ${test_dirs})
+    get_filename_component(area ${dir} NAME)
+    if(IS_DIRECTORY ${dir}/qt)
+      ventalora_test_program(${area}_qt ${area}/qt ventalora_${area}_qt QT)
+    endif()
+  endforeach()
+
+  # The end-to-end tests drive the real program under Xvfb.
   add_test(NAME e2e
     COMMAND ${PROJECT_SOURCE_DIR}/e2e/run.sh $<TARGET_FILE:ventalora>
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/e2e)
