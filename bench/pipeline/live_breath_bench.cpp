@@ -27,7 +27,7 @@ using namespace ventalora;
 constexpr int kBreaths = 200;
 
 // Counts events; the payload text is built all the same.
-class CountingOut final : public pipeline::EventOut {
+class CountingOut final : public json::EventSink {
  public:
   void emit(std::string_view, std::string payload) override { bytes += payload.size(); }
   std::atomic<std::size_t> bytes{0};

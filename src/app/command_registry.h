@@ -18,6 +18,7 @@
 
 #include "app/command_args.h"
 #include "app/command_reply.h"
+#include "json/event_sink.h"
 
 namespace ventalora::runtime {
 class Runtime;
@@ -26,14 +27,13 @@ class Runtime;
 namespace ventalora::app {
 
 struct AppState;
-class EventSink;
 
 // One call as its body sees it.
 struct CommandCall {
   std::string name;
   DecodedArgs args;
   std::shared_ptr<AppState> state;    // set when the command takes the state
-  std::shared_ptr<EventSink> events;  // the application handle (may be null in tests)
+  json::EventSinkPtr events;  // the application handle (may be null in tests)
   runtime::Runtime* runtime = nullptr;
 };
 

@@ -1,8 +1,8 @@
 // Bodies of the live session commands: preview, recording, stop, model.
 #include "app/app_state.h"
 #include "app/command_bodies.h"
-#include "app/event_emit.h"
 #include "app/live_bridge.h"
+#include "pipeline/metabolic_mode.h"
 #include "pipeline/preview_control.h"
 #include "pipeline/recording_control.h"
 #include "runtime/runtime.h"
@@ -18,7 +18,7 @@ CommandResult nothing_or(const std::expected<void, std::string>& outcome) {
 
 boost::asio::awaitable<CommandResult> start_preview_session(CommandCall call) {
   const bool record_raw = call.args.optional_boolean("recordRaw").value_or(false);
-  co_return nothing_or(co_await pipeline::start_preview_session(live_state(*call.state), event_out(call.events),
+  co_return nothing_or(co_await pipeline::start_preview_session(live_state(*call.state), call.events,
                                                                 call.runtime->executor(), record_raw));
 }
 
@@ -30,16 +30,16 @@ boost::asio::awaitable<CommandResult> begin_recording(CommandCall call) {
 }
 
 boost::asio::awaitable<CommandResult> stop_preview(CommandCall call) {
-  co_return nothing_or(co_await pipeline::stop_preview(live_state(*call.state), event_out(call.events)));
+  co_return nothing_or(co_await pipeline::stop_preview(live_state(*call.state), call.events));
 }
 
 boost::asio::awaitable<CommandResult> stop_live(CommandCall call) {
-  co_return nothing_or(co_await pipeline::stop_live(live_state(*call.state), event_out(call.events)));
+  co_return nothing_or(co_await pipeline::stop_live(live_state(*call.state), call.events));
 }
 
 boost::asio::awaitable<CommandResult> get_metabolic_mode(CommandCall call) {
   auto model = co_await pipeline::get_metabolic_mode(live_state(*call.state));
-  co_return reply::record(metabolic_mode_payload(model));
+  co_return reply::record(pipeline::metabolic_mode_payload(model));
 }
 
 }  // namespace

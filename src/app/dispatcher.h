@@ -23,20 +23,13 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "json/event_sink.h"
 
 namespace ventalora::runtime {
 class Runtime;
 }
 
 namespace ventalora::app {
-
-// Events to the page. Thread-safe; events from one producer reach the page
-// in the order they were emitted.
-class EventSink {
- public:
-  virtual ~EventSink() = default;
-  virtual void emit(std::string event, std::string payload_json) = 0;
-};
 
 // Answers one call: ok with the result as JSON text, or not ok with the error
 // text. Thread-safe; called exactly once per call.
@@ -49,7 +42,7 @@ using CallArgs = std::variant<std::string, std::vector<std::uint8_t>>;
 struct AppContext {
   std::shared_ptr<AppState> state;  // null until setup has run
   runtime::Runtime* runtime = nullptr;
-  std::shared_ptr<EventSink> events;
+  json::EventSinkPtr events;
 };
 
 class CommandRegistry;

@@ -7,14 +7,14 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/app_state.h"
-#include "app/dispatcher.h"
+#include "json/event_sink.h"
 #include "ble/vo2master_status.h"
 #include "runtime/channel.h"
 
 namespace ventalora::app {
 
 void spawn_vo2master_status_forwarder(const boost::asio::any_io_executor& executor,
-                                      const std::shared_ptr<EventSink>& events, const AppState& state,
+                                      const json::EventSinkPtr& events, const AppState& state,
                                       runtime::Receiver<ble::Vo2MasterStatusUpdate> status_rx);
 
 }  // namespace ventalora::app

@@ -6,8 +6,9 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "json/event_payloads.h"
-#include "log/log.h"
 #include "demo/sources.h"
+#include "log/log.h"
+#include "pipeline/metabolic_mode.h"
 #include "runtime/runtime.h"
 
 namespace ventalora::demo {
@@ -80,8 +81,8 @@ boost::asio::awaitable<void> start_demo_preview(DemoEnv env, boost::asio::any_io
   const auto now = env.clock->now();
   *co_await env.live_clock->lock() = now;
   *co_await metabolic_model->lock() = calc::MetabolicModel::Calibre;
-  calc::ModelDescriptor d = calc::descriptor(calc::MetabolicModel::Calibre);
-  pipeline::emit(env.events, json::events::kMetabolicMode, json::MetabolicMode{d.id, d.label});
+  json::emit(env.events, json::events::kMetabolicMode,
+             pipeline::metabolic_mode_payload(calc::MetabolicModel::Calibre));
   if (auto analyser = env.devices->running_ticket(DemoDevice::analyser)) {
     spawn_source(*env.devices, executor, preview_stream(env, *analyser, env.devices->next_preview()));
   }

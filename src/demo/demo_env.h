@@ -8,14 +8,14 @@
 
 #include "demo/demo_devices.h"
 #include "demo/xoshiro.h"
-#include "pipeline/event_out.h"
+#include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "runtime/clock.h"
 
 namespace ventalora::demo {
 
 struct DemoEnv {
-  pipeline::EventOutPtr events;
+  json::EventSinkPtr events;
   std::shared_ptr<runtime::Clock> clock;
   std::function<Seed()> seed = os_seed;  // called once per source
   DemoDevices* devices = &demo::devices();

@@ -37,7 +37,7 @@ boost::asio::awaitable<void> hr_stream(DemoEnv env, SourceTicket ticket) {
     h = std::clamp(h + rng.uniform(-2.0, 2.0), 50.0, 200.0);
     const auto bpm = static_cast<std::uint16_t>(std::round(h));
     const double rr = 60000.0 / bpm + rng.uniform(-20.0, 20.0);
-    pipeline::emit(env.events, json::events::kHrData, json::HrData{bpm, true, {rr}});
+    json::emit(env.events, json::events::kHrData, json::HrData{bpm, true, {rr}});
     co_await env.clock->sleep(std::chrono::seconds(1));
   }
   log::get(kDemoLog)->info("Demo HR stream ended");
@@ -52,7 +52,7 @@ boost::asio::awaitable<void> power_stream(DemoEnv env, SourceTicket ticket) {
     p = std::clamp(p + rng.uniform(-10.0, 10.0), 50.0, 500.0);
     c = std::clamp(c + rng.uniform(-3.0, 3.0), 40.0, 130.0);
     const double balance = 50.0 + rng.uniform(-3.0, 3.0);
-    pipeline::emit(env.events, json::events::kPowerData,
+    json::emit(env.events, json::events::kPowerData,
                    json::PowerData{static_cast<std::int16_t>(std::round(p)), c, balance});
     co_await env.clock->sleep(std::chrono::milliseconds(250));
   }
@@ -78,7 +78,7 @@ boost::asio::awaitable<void> breath_stream(DemoEnv env, SourceTicket ticket) {
 
     json::LiveReading reading = pipeline::live_reading(g, second, {});
     reading.device_rer = g.rer + 0.012;
-    pipeline::emit(env.events, json::events::kBreathData, reading);
+    json::emit(env.events, json::events::kBreathData, reading);
 
     if (env.recording->load()) {
       auto session_id = co_await env.current_session_id->lock();
@@ -101,7 +101,7 @@ boost::asio::awaitable<void> preview_stream(DemoEnv env, SourceTicket analyser, 
   std::uint32_t n = 0;
   while (env.devices->current(analyser) && env.devices->preview_current(preview)) {
     ++n;
-    pipeline::emit(env.events, json::events::kPreviewData, synthesize_preview(rng, n));
+    json::emit(env.events, json::events::kPreviewData, synthesize_preview(rng, n));
     co_await env.clock->sleep(breath_pause(rng));
   }
   log::get(kDemoLog)->info("Demo preview stream ended");

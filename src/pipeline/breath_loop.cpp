@@ -60,7 +60,7 @@ boost::asio::awaitable<BreathOutcome> process_breath(const BreathLoopContext& ct
   sensors.power = *co_await ctx.latest.power->lock();
   sensors.cadence = *co_await ctx.latest.cadence->lock();
 
-  emit(ctx.events, json::events::kBreathData, live_reading(*smoothed, second, sensors));
+  json::emit(ctx.events, json::events::kBreathData, live_reading(*smoothed, second, sensors));
 
   if (!ctx.recording->load()) co_return BreathOutcome::emitted;
 
@@ -83,7 +83,7 @@ boost::asio::awaitable<void> breath_data_loop(BreathLoopContext ctx, runtime::Re
     co_await process_breath(ctx, smoother, *frame);
   }
   log::get(log::kApp)->info("Breath data processing loop ended");
-  emit(ctx.events, json::events::kDeviceDisconnected, std::string_view("spiro"));
+  json::emit(ctx.events, json::events::kDeviceDisconnected, std::string_view("spiro"));
 }
 
 }  // namespace ventalora::pipeline

@@ -11,7 +11,7 @@
 #include "calc/breath_frame.h"
 #include "calc/metabolic_model.h"
 #include "calc/smoothing.h"
-#include "pipeline/event_out.h"
+#include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"
 #include "runtime/channel.h"
@@ -20,7 +20,7 @@
 namespace ventalora::pipeline {
 
 struct BreathLoopContext {
-  EventOutPtr events;
+  json::EventSinkPtr events;
   std::string db_path;
   RecordingFlag recording;
   calc::MetabolicModel model;  // the preview's, kept for the loop's whole life

@@ -5,18 +5,13 @@
 #include "json/event_payloads.h"
 #include "log/log.h"
 #include "pipeline/breath_loop.h"
+#include "pipeline/metabolic_mode.h"
 #include "pipeline/raw_stream_consumer.h"
 #include "pipeline/sensor_consumers.h"
 
 namespace ventalora::pipeline {
 
 namespace {
-
-std::optional<json::MetabolicMode> mode_payload(std::optional<calc::MetabolicModel> model) {
-  if (!model) return std::nullopt;
-  calc::ModelDescriptor d = calc::descriptor(*model);
-  return json::MetabolicMode{std::move(d.id), std::move(d.label)};
-}
 
 // Everything a started analyser and its sensors handed over.
 struct PreviewChannels {
@@ -43,7 +38,7 @@ std::optional<calc::MetabolicModel> model_for(ble::SpiroKind kind) {
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
-    LiveState state, EventOutPtr events, boost::asio::any_io_executor executor,
+    LiveState state, json::EventSinkPtr events, boost::asio::any_io_executor executor,
     bool record_raw) {
   auto logger = log::get(log::kApp);
   const auto started_at = state.clock->now();
@@ -72,7 +67,7 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
 
   *co_await state.metabolic_model->lock() = model;
   logger->info("Metabolic model for this session: {}", calc::model_id(model));
-  emit(events, json::events::kMetabolicMode, mode_payload(model));
+  json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(model));
 
   LiveTasks& tasks = *state.tasks;
   tasks.spawn(executor, [events, rx = std::move(channels.live->battery_rx)](TaskProbe* probe) mutable {
@@ -105,11 +100,11 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
   co_return std::expected<void, std::string>{};
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, EventOutPtr events) {
+boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, json::EventSinkPtr events) {
   state.recording->store(false);
   *co_await state.live_clock->lock() = std::nullopt;
   *co_await state.metabolic_model->lock() = std::nullopt;
-  emit(events, json::events::kMetabolicMode, std::optional<json::MetabolicMode>{});
+  json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(std::nullopt));
   {
     auto manager = co_await state.ble_manager->lock();
     auto stopped = co_await manager->stop_live_mode();

@@ -10,7 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "calc/metabolic_model.h"
-#include "pipeline/event_out.h"
+#include "json/event_sink.h"
 #include "pipeline/live_state.h"
 
 namespace ventalora::pipeline {
@@ -21,12 +21,12 @@ namespace ventalora::pipeline {
 // texts of BleManager::start_live_mode, or "No spirometry device connected —
 // cannot select a metabolic model".
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
-    LiveState state, EventOutPtr events, boost::asio::any_io_executor executor,
+    LiveState state, json::EventSinkPtr events, boost::asio::any_io_executor executor,
     bool record_raw);
 
 // Clears the recording flag, the live clock and the model (emitting
 // "metabolic-mode" null), then stops the analyser. The session id is left.
-boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, EventOutPtr events);
+boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, json::EventSinkPtr events);
 
 // The model in force, if any.
 boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(LiveState state);

@@ -8,6 +8,7 @@
 #include "json/event_payloads.h"
 #include "json/time_text.h"
 #include "log/log.h"
+#include "pipeline/metabolic_mode.h"
 #include "pipeline/reading_count.h"
 #include "pipeline/session_row.h"
 
@@ -88,10 +89,10 @@ boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session
   co_return std::expected<void, std::string>{};
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, EventOutPtr events) {
+boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, json::EventSinkPtr events) {
   state.recording->store(false);
   *co_await state.metabolic_model->lock() = std::nullopt;
-  emit(events, json::events::kMetabolicMode, std::optional<json::MetabolicMode>{});
+  json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(std::nullopt));
   {
     auto manager = co_await state.ble_manager->lock();
     auto stopped = co_await manager->stop_live_mode();

@@ -7,7 +7,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "pipeline/event_out.h"
+#include "json/event_sink.h"
 #include "pipeline/live_state.h"
 
 namespace ventalora::pipeline {
@@ -30,7 +30,7 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
 // stops the analyser, then finishes the session being recorded, if any.
 // Errors: the texts of BleManager::stop_live_mode (nothing finished then),
 // "Failed to update session: {e}".
-boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, EventOutPtr events);
+boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, json::EventSinkPtr events);
 
 // The session part of stop_live: takes the session id and the live clock and
 // marks the session completed with its end time, duration and the count of

@@ -5,32 +5,32 @@
 
 namespace ventalora::pipeline {
 
-boost::asio::awaitable<void> hr_stream_consumer(EventOutPtr events, runtime::Receiver<json::HrData> hr_rx,
+boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events, runtime::Receiver<json::HrData> hr_rx,
                                                 Shared<std::optional<std::uint16_t>> latest_hr, TaskProbe* probe) {
   while (auto record = co_await next_item(hr_rx, probe)) {
     *co_await latest_hr->lock() = record->heart_rate_bpm;
-    emit(events, json::events::kHrData, *record);
+    json::emit(events, json::events::kHrData, *record);
   }
   log::get(log::kApp)->info("HR stream consumer ended");
 }
 
-boost::asio::awaitable<void> power_stream_consumer(EventOutPtr events,
+boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
                                                    runtime::Receiver<ble::PowerMeasurement> power_rx,
                                                    Shared<std::optional<std::int16_t>> latest_power,
                                                    Shared<std::optional<double>> latest_cadence, TaskProbe* probe) {
   while (auto record = co_await next_item(power_rx, probe)) {
     *co_await latest_power->lock() = record->power_watts;
     if (record->cadence_rpm) *co_await latest_cadence->lock() = *record->cadence_rpm;
-    emit(events, json::events::kPowerData,
+    json::emit(events, json::events::kPowerData,
          json::PowerData{record->power_watts, record->cadence_rpm, record->pedal_balance_pct});
   }
   log::get(log::kApp)->info("Power stream consumer ended");
 }
 
-boost::asio::awaitable<void> spiro_battery_forwarder(EventOutPtr events, runtime::Receiver<std::uint8_t> battery_rx,
+boost::asio::awaitable<void> spiro_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,
                                                      TaskProbe* probe) {
   while (auto level = co_await next_item(battery_rx, probe)) {
-    emit(events, json::events::kSpiroBattery, json::BatteryLevel{*level});
+    json::emit(events, json::events::kSpiroBattery, json::BatteryLevel{*level});
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "ble/live_records.h"
 #include "json/event_payloads.h"
-#include "pipeline/event_out.h"
+#include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"
 #include "runtime/channel.h"
@@ -16,20 +16,20 @@
 namespace ventalora::pipeline {
 
 // Per record: latest_hr := its heart rate, then "hr-data" with the record.
-boost::asio::awaitable<void> hr_stream_consumer(EventOutPtr events, runtime::Receiver<json::HrData> hr_rx,
+boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events, runtime::Receiver<json::HrData> hr_rx,
                                                 Shared<std::optional<std::uint16_t>> latest_hr,
                                                 TaskProbe* probe = nullptr);
 
 // Per record: latest_power := its power, latest_cadence := its cadence when
 // it has one, then "power-data".
-boost::asio::awaitable<void> power_stream_consumer(EventOutPtr events,
+boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
                                                    runtime::Receiver<ble::PowerMeasurement> power_rx,
                                                    Shared<std::optional<std::int16_t>> latest_power,
                                                    Shared<std::optional<double>> latest_cadence,
                                                    TaskProbe* probe = nullptr);
 
 // Per report: "spiro-battery" with {"level": percent}.
-boost::asio::awaitable<void> spiro_battery_forwarder(EventOutPtr events, runtime::Receiver<std::uint8_t> battery_rx,
+boost::asio::awaitable<void> spiro_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,
                                                      TaskProbe* probe = nullptr);
 
 }  // namespace ventalora::pipeline

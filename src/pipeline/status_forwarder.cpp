@@ -14,7 +14,7 @@ boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext c
                                                         TaskProbe* probe) {
   auto logger = log::get(log::kApp);
   while (auto update = co_await next_item(status_rx, probe)) {
-    emit(ctx.events, json::events::kVo2MasterStatus, update->status);
+    json::emit(ctx.events, json::events::kVo2MasterStatus, update->status);
     if (!update->event) continue;
 
     const std::optional<std::string> session_id = co_await ctx.target.recording_session();
@@ -27,7 +27,7 @@ boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext c
     }
   }
   logger->info("VO2 Master status forwarder ended");
-  emit(ctx.events, json::events::kVo2MasterStatus, std::optional<ble::Vo2MasterStatus>{});
+  json::emit(ctx.events, json::events::kVo2MasterStatus, std::optional<ble::Vo2MasterStatus>{});
 }
 
 }  // namespace ventalora::pipeline

@@ -10,7 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ble/vo2master_status.h"
-#include "pipeline/event_out.h"
+#include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"
 #include "runtime/channel.h"
@@ -19,7 +19,7 @@
 namespace ventalora::pipeline {
 
 struct StatusForwarderContext {
-  EventOutPtr events;
+  json::EventSinkPtr events;
   RecordingTarget target;
 };
 

@@ -26,11 +26,12 @@ void Bridge::Outbox::post_event(QString name, QString payload) {
       Qt::QueuedConnection);
 }
 
-class Bridge::Sink : public app::EventSink {
+class Bridge::Sink : public json::EventSink {
  public:
   explicit Sink(std::shared_ptr<Outbox> outbox) : outbox_(std::move(outbox)) {}
-  void emit(std::string event, std::string payload_json) override {
-    outbox_->post_event(QString::fromStdString(event), QString::fromStdString(payload_json));
+  void emit(std::string_view event, std::string payload_json) override {
+    outbox_->post_event(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
+                        QString::fromStdString(payload_json));
   }
 
  private:
@@ -48,7 +49,7 @@ Bridge::~Bridge() {
   outbox_->bridge = nullptr;
 }
 
-std::shared_ptr<app::EventSink> Bridge::event_sink() const { return sink_; }
+json::EventSinkPtr Bridge::event_sink() const { return sink_; }
 
 void Bridge::invoke(const QString& callId, const QString& name, const QString& argsJson) {
   auto outbox = outbox_;

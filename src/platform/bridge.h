@@ -20,7 +20,7 @@ class Bridge : public QObject {
 
   // Event sink for commands and tasks; usable from any thread, also after the
   // bridge is gone (events are then dropped).
-  std::shared_ptr<app::EventSink> event_sink() const;
+  json::EventSinkPtr event_sink() const;
 
  public Q_SLOTS:
   void invoke(const QString& callId, const QString& name, const QString& argsJson);
@@ -41,7 +41,7 @@ class Bridge : public QObject {
 
   app::AppContext& context_;
   std::shared_ptr<Outbox> outbox_;
-  std::shared_ptr<app::EventSink> sink_;
+  json::EventSinkPtr sink_;
 };
 
 }  // namespace ventalora::platform

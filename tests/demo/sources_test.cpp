@@ -7,7 +7,7 @@
 
 #include "db/store.h"
 #include "demo/demo_control.h"
-#include "pipeline/support/recorded_events.h"
+#include "support/recorded_events.h"
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "support/temp_dir.h"

@@ -90,7 +90,7 @@ TEST_F(RawConsumer, ANewSessionSendsTheOldBatchToTheOldSession) {
 }
 
 // Reads the latest-value cells at the moment an event goes out.
-class CellsAtEmission final : public pipeline::EventOut {
+class CellsAtEmission final : public json::EventSink {
  public:
   explicit CellsAtEmission(pipeline::LatestValues cells) : cells_(std::move(cells)) {}
   void emit(std::string_view event, std::string payload) override {

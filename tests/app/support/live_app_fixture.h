@@ -20,15 +20,10 @@
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "app/support/call_recorder.h"
-#include "support/event_log.h"
+#include "support/recorded_events.h"
 #include "support/temp_dir.h"
 
 namespace ventalora::test {
-
-class RecordingSink final : public app::EventSink, public ventalora::testing::EventLog {
- public:
-  void emit(std::string event, std::string payload_json) override { add(std::move(event), std::move(payload_json)); }
-};
 
 class LiveApp : public ::testing::Test {
  protected:
@@ -86,7 +81,7 @@ class LiveApp : public ::testing::Test {
   }
 
   std::shared_ptr<runtime::ManualClock> clock = std::make_shared<runtime::ManualClock>();
-  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  std::shared_ptr<RecordedEvents> sink = std::make_shared<RecordedEvents>();
   runtime::Runtime rt{2};
   app::AppContext ctx;
 

@@ -16,7 +16,7 @@
 #include "runtime/runtime.h"
 #include "runtime/support/loop.h"
 #include "pipeline/support/fake_devices.h"
-#include "pipeline/support/recorded_events.h"
+#include "support/recorded_events.h"
 #include "support/breaths.h"
 #include "support/temp_dir.h"
 
