@@ -53,6 +53,33 @@ function(ventalora_test_program name dir library)
   endif()
 endfunction()
 
+# Code that must not compile: every tests/MODULE/does_not_compile/NAME.cpp
+# lists its cases in lines "// case CASE: TEXT". Each case is the test
+# does_not_compile.NAME.CASE, which compiles the file with -DCASE_CASE and
+# passes when the compiler refuses it with TEXT in its output; the test
+# does_not_compile.NAME compiles it without a case, which must succeed.
+function(ventalora_compile_error_tests dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/does_not_compile/*.cpp)
+  set(flags ${CMAKE_CXX23_STANDARD_COMPILE_OPTION} -I${PROJECT_SOURCE_DIR}/src)
+  foreach(src ${srcs})
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(area ${dir} NAME)
+    add_test(NAME does_not_compile.${name}
+      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} "-DFLAGS=${flags}" -DSOURCE=${src} -DEXPECT=
+              -P ${PROJECT_SOURCE_DIR}/cmake/expect_compile_error.cmake)
+    set_tests_properties(does_not_compile.${name} PROPERTIES LABELS ${area})
+    file(STRINGS ${src} cases REGEX "^// case [A-Za-z0-9_]+: ")
+    foreach(line ${cases})
+      string(REGEX REPLACE "^// case ([A-Za-z0-9_]+): (.*)$" "\\1" case "${line}")
+      string(REGEX REPLACE "^// case ([A-Za-z0-9_]+): (.*)$" "\\2" expect "${line}")
+      add_test(NAME does_not_compile.${name}.${case}
+        COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} "-DFLAGS=${flags};-DCASE_${case}"
+                -DSOURCE=${src} "-DEXPECT=${expect}" -P ${PROJECT_SOURCE_DIR}/cmake/expect_compile_error.cmake)
+      set_tests_properties(does_not_compile.${name}.${case} PROPERTIES LABELS ${area})
+    endforeach()
+  endforeach()
+endfunction()
+
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
 foreach(dir ${test_dirs})
   if(NOT IS_DIRECTORY ${dir})
@@ -63,6 +90,7 @@ foreach(dir ${test_dirs})
     continue()
   endif()
   ventalora_test_program(${area} ${area} ventalora_${area})
+  ventalora_compile_error_tests(${dir})
 endforeach()
 
 if(VENTALORA_BUILD_APP)

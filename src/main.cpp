@@ -9,7 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "app/dispatcher.h"
+#include "app/invoke_handler.h"
 #include "app/lifecycle.h"
 #include "log/log.h"
 #include "platform/bridge.h"

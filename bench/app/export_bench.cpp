@@ -17,7 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/dispatcher.h"
+#include "app/app_state.h"
+#include "app/invoke_handler.h"
 #include "db/csv_export.h"
 #include "db/json_export.h"
 #include "db/store.h"

@@ -1,8 +1,10 @@
 #include "app/lifecycle.h"
 
+#include <exception>
 #include <system_error>
 
-#include "app/live_exit.h"
+#include "app/commands/command_table.h"
+#include "app/live/live_exit.h"
 #include "db/store.h"
 #include "json/utf8.h"
 #include "log/log.h"
@@ -11,6 +13,13 @@ namespace ventalora::app {
 
 std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps& deps) {
   auto logger = log::get(log::kApp);
+
+  // The command table is built and checked before any call can reach it.
+  try {
+    (void)command_table();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("Failed to build the command table: ") + e.what());
+  }
 
   auto dir = deps.app_data_dir();
   if (!dir) return std::unexpected("Failed to get app data dir: " + dir.error());

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/dispatcher.h"
+#include "app/invoke_handler.h"
 
 namespace ventalora::platform {
 

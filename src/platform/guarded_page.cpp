@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWebEngineSettings>
 
-#include "app/navigation_rules.h"
+#include "app/window/navigation_rules.h"
 #include "log/log.h"
 
 namespace ventalora::platform {

@@ -5,8 +5,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "app/asset_paths.h"
-#include "app/navigation_rules.h"
+#include "app/window/asset_paths.h"
+#include "app/window/navigation_rules.h"
 
 namespace ventalora::platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "app/dispatch/responder.h"
 
 namespace ventalora::test {
 

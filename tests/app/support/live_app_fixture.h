@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/dispatcher.h"
+#include "app/invoke_handler.h"
 #include "app/lifecycle.h"
 #include "db/store.h"
 #include "demo/demo_control.h"

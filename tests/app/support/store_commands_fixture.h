@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/dispatcher.h"
+#include "app/app_state.h"
+#include "app/invoke_handler.h"
 #include "app/support/call_recorder.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,57 @@
+#include "app/window/navigation_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ventalora::app::is_external_link_allowed;
+using ventalora::app::is_navigation_allowed;
+using ventalora::app::ParsedUrl;
+
+TEST(NavigationRules, OnlyTheInterfaceOriginAndExactlyAboutBlank) {
+  struct Case {
+    ParsedUrl url;
+    bool allowed;
+  } cases[] = {
+      {{"ventalora", "app", "ventalora://app/"}, true},
+      {{"ventalora", "app", "ventalora://app/sessions/42?x=1#top"}, true},
+      {{"about", "", "about:blank"}, true},
+      {{"about", "", "about:blank#x"}, false},
+      {{"about", "", "about:blank?x"}, false},
+      {{"about", "", "about:srcdoc"}, false},
+      {{"ventalora", "other", "ventalora://other/"}, false},
+      {{"ventalora", "APP", "ventalora://APP/"}, false},
+      {{"https", "app", "https://app/"}, false},
+      {{"http", "localhost", "http://localhost:5173/"}, false},
+      {{"https", "example.org", "https://example.org/"}, false},
+      {{"file", "", "file:///etc/passwd"}, false},
+      {{"data", "", "data:text/html,hi"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_navigation_allowed(c.url), c.allowed) << c.url.text;
+}
+
+TEST(NavigationRules, ExternalLinksFollowTheOpenPattern) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://example.org/", true},
+      {"https://example.org", true},
+      {"http://localhost:8080/", true},
+      {"http://localhost:1/docs?q=1", true},
+      {"http://localhost/", false},          // no port
+      {"http://localhost:8080", false},      // no path
+      {"http://localhost:/", false},         // empty port
+      {"http://localhost:80a/", false},
+      {"http://example.org/", false},
+      {"http://localhost.example.org:80/", false},
+      {"mailto:someone@example.org", false},
+      {"tel:+4912345", false},
+      {"ftp://example.org/", false},
+      {"HTTPS://example.org/", false},  // the pattern is case-sensitive
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_external_link_allowed(c.url), c.allowed) << c.url;
+}
+
+}  // namespace
