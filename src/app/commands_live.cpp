@@ -24,7 +24,7 @@ boost::asio::awaitable<CommandResult> start_preview_session(CommandCall call) {
 
 boost::asio::awaitable<CommandResult> begin_recording(CommandCall call) {
   pipeline::RecordingArgs args{call.args.optional_text("activityType"), call.args.optional_text("protocolConfig")};
-  auto id = co_await pipeline::begin_recording(live_state(*call.state), std::move(args), demo_flags);
+  auto id = co_await pipeline::begin_recording(live_state(*call.state), std::move(args));
   if (!id) co_return std::unexpected(std::move(id.error()));
   co_return reply::text(*id);
 }
