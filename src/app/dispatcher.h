@@ -9,7 +9,8 @@
 //   "state not managed for field `state` on command `{command}`. You must call
 //    `.manage()` before using this command"         no AppState yet
 //   "invalid args `{key}` for command `{command}`: {detail}"   first bad argument
-//   "invalid args for command `{command}`: {detail}"            text that is not JSON
+//   "invalid args for command `{command}`: {detail}"            text that is not JSON,
+//                                                               or longer than kMaxArgsJsonBytes
 //   "Command {name} is not available yet"           no body plugged in
 //   "Command {name} failed: {what}"                 a body threw
 //   "Command {name} could not start: no async runtime"

@@ -30,12 +30,26 @@ void write_scalar(json::Writer& w, const nlohmann::json& v) {
   }
 }
 
-// Deepest nesting of arrays and objects in a JSON text (strings skipped).
-std::size_t nesting_depth(std::string_view text) {
+// Where the configuration stands in the document: a member of "session",
+// itself a member of the top-level object, so its own members are indented
+// by (2 + 1) * 2 blanks.
+constexpr std::size_t kConfigDepth = 2;
+
+}  // namespace
+
+ConfigLayoutCost config_layout_cost(std::string_view text) {
+  // Walks the text as the indented layout would lay it out: a line for the
+  // first element of a non-empty container, one after every comma, and one
+  // for the closing bracket of a non-empty container. Strings are skipped;
+  // a duplicate key counts as written, so the count is never below the truth
+  // for JSON text, and text that is not JSON gives some count and fails to
+  // parse later anyway.
+  ConfigLayoutCost cost;
   std::size_t depth = 0;
-  std::size_t deepest = 0;
+  bool just_opened = false;  // the last significant character opened a container
   bool in_string = false;
   bool escaped = false;
+  const auto line_at = [&](std::size_t d) { cost.indent_blanks += 2 * (kConfigDepth + d); };
   for (char c : text) {
     if (in_string) {
       if (escaped) {
@@ -47,19 +61,32 @@ std::size_t nesting_depth(std::string_view text) {
       }
       continue;
     }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    const bool closes = c == ']' || c == '}';
+    if (just_opened && !closes) line_at(depth);  // first element of a non-empty container
     switch (c) {
       case '"': in_string = true; break;
       case '[':
-      case '{': deepest = std::max(deepest, ++depth); break;
+      case '{': cost.deepest = std::max(cost.deepest, ++depth); break;
+      case ',': line_at(depth); break;
       case ']':
-      case '}': if (depth > 0) --depth; break;
+      case '}':
+        if (depth == 0) break;
+        if (!just_opened) line_at(depth - 1);  // closing line of a non-empty container
+        --depth;
+        break;
       default: break;
     }
+    just_opened = c == '[' || c == '{';
   }
-  return deepest;
+  return cost;
 }
 
-}  // namespace
+bool embeds_config(std::string_view text) {
+  const ConfigLayoutCost cost = config_layout_cost(text);
+  return cost.deepest <= kMaxEmbeddedNesting &&
+         cost.indent_blanks <= kEmbeddedIndentPerStoredByte * text.size() + kEmbeddedIndentAllowance;
+}
 
 void write_json_value(json::Writer& w, const nlohmann::json& root) {
   // One frame per open container: where we are in it.
@@ -106,9 +133,8 @@ nlohmann::json session_export_value(const Session& session) {
   auto member = v.find("protocolConfig");
   if (member != v.end() && member->is_string()) {
     const std::string& text = member->get_ref<const std::string&>();
-    // Not JSON, or nested so deeply that its indented form would be quadratic
-    // in size: keep the stored text as a string.
-    if (nesting_depth(text) > kMaxEmbeddedNesting) return v;
+    // Beyond the layout budget, or not JSON: keep the stored text as a string.
+    if (!embeds_config(text)) return v;
     nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_discarded()) *member = std::move(parsed);
   }

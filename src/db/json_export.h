@@ -40,13 +40,43 @@ struct SessionExportData {
 // recursion.
 void write_json_value(json::Writer& w, const nlohmann::json& v);
 
-// Deepest nesting of a protocol configuration that is embedded as a value. A
-// deeper one is exported as its text: in the indented layout every level adds
-// two blanks to each line inside it, so 100,000 levels would need gigabytes.
+// The stored protocol configuration is embedded as a JSON value only while its
+// indented layout stays proportional to the stored text; otherwise it is
+// exported as its stored text (a JSON string), like text that is not JSON.
+//
+// Why a budget: in the indented layout every line carries two blanks per
+// level of nesting, so the document grows with the sum of the depths of all
+// values, not with the stored size. 400 KB of arrays nested 999 deep side by
+// side (each within any plain depth limit) would be laid out as 400 MB. All
+// else in the layout (values, keys, punctuation, line feeds) is at most a few
+// bytes per stored byte, so the budget is on the blanks of indentation:
+//   - nesting at most kMaxEmbeddedNesting levels, and
+//   - at most kEmbeddedIndentPerStoredByte blanks of indentation per stored
+//     byte, plus kEmbeddedIndentAllowance for any configuration (so a small
+//     one of any ordinary shape is always embedded).
+// An embedded configuration therefore adds at most about 16 bytes per stored
+// byte plus 64 KiB to the document; one exported as text adds its escaped
+// text. Real configurations (stage lists a few levels deep) use under two
+// blanks per stored byte.
 inline constexpr std::size_t kMaxEmbeddedNesting = 1000;
+inline constexpr std::size_t kEmbeddedIndentPerStoredByte = 8;
+inline constexpr std::size_t kEmbeddedIndentAllowance = 64 * 1024;
+
+// What laying out a stored configuration would cost, counted on its text
+// without parsing it: its deepest nesting and the blanks of indentation its
+// lines would carry at its place in the document. Exact for JSON text without
+// repeated keys, above the truth with them.
+struct ConfigLayoutCost {
+  std::size_t deepest = 0;
+  std::size_t indent_blanks = 0;
+};
+ConfigLayoutCost config_layout_cost(std::string_view text);
+
+// Whether the stored configuration `text` is within the budget above.
+bool embeds_config(std::string_view text);
 
 // The session's JSON value form with "protocolConfig" replaced by the parsed
-// stored text when that text is JSON (nested at most kMaxEmbeddedNesting deep).
+// stored text when that text is JSON within the budget above.
 nlohmann::json session_export_value(const Session& session);
 
 // Appends a record in its export form (the JSON value form's keys in byte
