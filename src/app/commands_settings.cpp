@@ -26,7 +26,7 @@ CommandResult get_vo2master_settings(const CommandCall& call) {
 
 // The notice never changes: encoded once, copied out on every call.
 CommandResult get_licenses_text(const CommandCall&) {
-  static const std::string encoded = json_string_in_place(std::string(license_notice()));
+  static const std::string encoded = json::string_literal_in_place(std::string(license_notice()));
   return Reply{encoded};
 }
 

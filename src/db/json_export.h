@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "db/person.h"
 #include "db/raw_sample.h"
 #include "db/reading.h"
@@ -34,11 +32,6 @@ struct SessionExportData {
   std::vector<AnalyzerEventRow> analyzer_events;
   std::vector<RawSample> raw_samples;
 };
-
-// Writes any JSON value through the writer, objects in their key order
-// (nlohmann keeps byte order). Deeply nested values are walked without
-// recursion.
-void write_json_value(json::Writer& w, const nlohmann::json& v);
 
 // The stored protocol configuration is embedded as a JSON value only while its
 // indented layout stays proportional to the stored text; otherwise it is
@@ -75,16 +68,10 @@ ConfigLayoutCost config_layout_cost(std::string_view text);
 // Whether the stored configuration `text` is within the budget above.
 bool embeds_config(std::string_view text);
 
-// The session's JSON value form with "protocolConfig" replaced by the parsed
-// stored text when that text is JSON within the budget above.
-nlohmann::json session_export_value(const Session& session);
-
-// Appends a record in its export form (the JSON value form's keys in byte
-// order, indented) as an object nested `depth` levels deep: its members are
-// indented by (depth + 1) * 2 blanks, its closing brace by depth * 2. Written
-// directly: these two are the bulk of a large export.
-void append_export_json(std::string& out, const SessionReading& r, std::size_t depth);
-void append_export_json(std::string& out, const RawSample& s, std::size_t depth);
+// The session record as the export writes it: "protocolConfig" embedded as
+// the stored text's JSON value when that text is JSON within the budget
+// above, otherwise as its text.
+void write_export_session(json::Writer& w, const Session& session);
 
 // The whole document; `exported_at` is the "exported_at" text.
 std::string session_json(const SessionExportData& data, std::string_view exported_at);

@@ -34,7 +34,9 @@ class JsonExportTest : public testing::StoreTest {
       exec("UPDATE sessions SET protocol_config = NULL");
     }
     Session s = *ok(store.get_session(kRampId));
-    return json::dump(session_export_value(s)["protocolConfig"]);
+    json::Writer w;
+    write_export_session(w, s);
+    return json::dump(nlohmann::json::parse(w.take())["protocolConfig"]);
   }
 };
 
@@ -52,47 +54,6 @@ TEST_F(JsonExportTest, OnlyTheExportTimeDiffersBetweenTwoExports) {
   a.erase("exported_at");
   b.erase("exported_at");
   EXPECT_EQ(a, b);
-}
-
-// The bulk records are written directly; they must equal their value forms
-// written with sorted keys.
-TEST(JsonExportRecords, DirectFormsEqualTheValueForms) {
-  SessionReading full{.second = 7, .vo2_ml_min = 1.5, .vco2_ml_min = 2.5, .rer = 3.5,
-                      .calories_per_min = 4.5, .fat_pct = 5.5, .cho_pct = 6.5,
-                      .respiratory_rate = 7.5, .breath_duration_s = 8.5, .oxygen_pct = 9.5,
-                      .carbon_dioxide_pct = 10.5, .temperature_c = 11.5,
-                      .ambient_temperature_c = 12.5, .ambient_pressure_hpa = 13.5,
-                      .heart_rate_bpm = 14, .power_watts = 15, .cadence_rpm = 16, .ve_stpd = 17.5,
-                      .breath_volume_ml = 18.5, .rer_raw = 19.5, .fat_pct_raw = 20.5,
-                      .cho_pct_raw = 21.5, .vo2_ml_min_raw = 22.5, .vco2_ml_min_raw = 23.5,
-                      .calories_per_min_raw = 24.5, .respiratory_rate_raw = 25.5,
-                      .ve_stpd_raw = 26.5, .end_tidal_o2_pct = 27.5, .end_tidal_co2_pct = 28.5,
-                      .device_rer = 29.5};
-  // Nested one level deeper, every line but the first gains two blanks.
-  auto indented = [](std::string text) {
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-      text.insert(at + 1, "  ");
-    return text;
-  };
-  for (const SessionReading& r : {full, SessionReading{.second = -3}}) {
-    const std::string expected = json::dump(json_value(r), json::Style::pretty);
-    std::string out;
-    append_export_json(out, r, 0);
-    EXPECT_EQ(out, expected);
-    out.clear();
-    append_export_json(out, r, 1);
-    EXPECT_EQ(out, indented(expected));
-  }
-  for (const RawSample& s : {RawSample{1, 2, 3.5, 4.5, 5.5, 6.5, 7, 8},
-                             RawSample{.t_ms = -1, .rer = std::nullopt, .breath_n = INT64_MAX}}) {
-    const std::string expected = json::dump(json_value(s), json::Style::pretty);
-    std::string out;
-    append_export_json(out, s, 0);
-    EXPECT_EQ(out, expected);
-    out.clear();
-    append_export_json(out, s, 1);
-    EXPECT_EQ(out, indented(expected));
-  }
 }
 
 TEST_F(JsonExportTest, ProtocolConfigurationIsEmbeddedAsItsJsonValue) {
