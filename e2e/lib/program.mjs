@@ -136,7 +136,7 @@ export class Program {
     return exit
   }
 
-  /** Ends the program with a signal (SIGTERM and SIGINT close the window). */
+  /** Ends the program with a signal (SIGTERM, SIGINT and SIGHUP close the window). */
   async stop(signal = 'SIGTERM') {
     await this.cdp?.close().catch(() => {})
     if (!this.exited) this.child.kill(signal)
