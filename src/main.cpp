@@ -16,6 +16,7 @@
 #include "platform/context.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
+#include "platform/renderer_recovery.h"
 #include "platform/scheme_handler.h"
 #include "platform/signals.h"
 #include "runtime/runtime.h"
@@ -44,6 +45,7 @@ int run(int argc, char** argv) {
 
   QWebEngineView window;
   window.setPage(new platform::GuardedPage(QWebEngineProfile::defaultProfile(), &window));
+  platform::reload_when_renderer_ends(window.page());
   window.setObjectName(platform::kWindowLabel);
   window.setWindowTitle(platform::kProductName);
   window.resize(platform::kWindowWidth, platform::kWindowHeight);
