@@ -10,7 +10,7 @@ export type { CommandName, EventName } from './commands'
  *  (a "JSON text" result is a string that the caller parses) and rejects with
  *  the command's error text. */
 export function invokeCommand<N extends CommandName>(name: N, ...args: CommandArgList<N>): Promise<CommandResult<N>> {
-  return installBridge().invoke<CommandResult<N>>(name, args[0] ?? {})
+  return installBridge().invoke<CommandResult<N>>(name, (args[0] ?? {}) as Record<string, unknown>)
 }
 
 /** Subscribes to a back-end event; the handler gets the payload. The returned
