@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { compareStoredTimes, parseStoredTime } from './storedTime'
+import { parseStoredTime } from './storedTime'
 
 describe('the test run itself', () => {
   it('runs in a zone far from UTC, so reading a stored time in the local zone would show', () => {
@@ -29,15 +29,5 @@ describe('reading stored times', () => {
     '2026-04-15 10:00:00 UTC', '2026-04-15T10:00:00+25:00', 'April 15, 2026 10:00',
   ])('"%s" is no stored time', (text) => {
     expect(parseStoredTime(text)).toBeNull()
-  })
-
-  it('orders times written in the two stored forms by the moment they name', () => {
-    const times = ['2026-04-15T12:00:00+00:00', '2026-04-15 11:00:00', 'garbage', '2026-04-15T10:30:00Z']
-    expect([...times].sort(compareStoredTimes)).toEqual([
-      '2026-04-15T10:30:00Z',
-      '2026-04-15 11:00:00',
-      '2026-04-15T12:00:00+00:00',
-      'garbage',
-    ])
   })
 })

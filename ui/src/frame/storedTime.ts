@@ -32,11 +32,3 @@ export function parseStoredTime(text: string): Date | null {
   const date = new Date(utc)
   return Number.isNaN(date.getTime()) ? null : date
 }
-
-/** Orders two stored times, earliest first; texts that are no time come last. */
-export function compareStoredTimes(a: string, b: string): number {
-  const ta = parseStoredTime(a)?.getTime() ?? Number.POSITIVE_INFINITY
-  const tb = parseStoredTime(b)?.getTime() ?? Number.POSITIVE_INFINITY
-  if (ta === tb) return 0
-  return ta < tb ? -1 : 1
-}
