@@ -14,6 +14,7 @@
 #include "log/log.h"
 #include "platform/bridge.h"
 #include "platform/context.h"
+#include "platform/download_handler.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
 #include "platform/renderer_recovery.h"
@@ -52,6 +53,8 @@ int run(int argc, char** argv) {
 
   platform::Bridge bridge(app_context);
   app_context.events = bridge.event_sink();
+  // Exports the page saves land in the user's Downloads folder.
+  new platform::DownloadHandler(QWebEngineProfile::defaultProfile(), app_context.events, &application);
   QWebChannel channel;
   channel.registerObject(QStringLiteral("backend"), &bridge);
   window.page()->setWebChannel(&channel);
