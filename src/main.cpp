@@ -14,8 +14,10 @@
 #include "log/log.h"
 #include "platform/bridge.h"
 #include "platform/context.h"
+#include "platform/download_handler.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
+#include "platform/renderer_recovery.h"
 #include "platform/scheme_handler.h"
 #include "platform/signals.h"
 #include "runtime/runtime.h"
@@ -44,12 +46,15 @@ int run(int argc, char** argv) {
 
   QWebEngineView window;
   window.setPage(new platform::GuardedPage(QWebEngineProfile::defaultProfile(), &window));
+  platform::reload_when_renderer_ends(window.page());
   window.setObjectName(platform::kWindowLabel);
   window.setWindowTitle(platform::kProductName);
   window.resize(platform::kWindowWidth, platform::kWindowHeight);
 
   platform::Bridge bridge(app_context);
   app_context.events = bridge.event_sink();
+  // Exports the page saves land in the user's Downloads folder.
+  new platform::DownloadHandler(QWebEngineProfile::defaultProfile(), app_context.events, &application);
   QWebChannel channel;
   channel.registerObject(QStringLiteral("backend"), &bridge);
   window.page()->setWebChannel(&channel);

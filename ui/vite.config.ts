@@ -4,6 +4,10 @@ import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
 import { dropEmptyCssLayersPlugin } from './vite/dropEmptyCssLayers'
 
+// The interface's tests run in a zone far from UTC (and with summer time),
+// so a stored time read in the local zone instead of UTC shows up at once.
+process.env.TZ = 'Pacific/Auckland'
+
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }
 
 // Shared chunks that every screen needs: the reactive runtime, the message
@@ -37,6 +41,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    env: { TZ: 'Pacific/Auckland' },
     include: ['src/**/*.test.ts', 'i18n/**/*.test.ts', 'vite/**/*.test.ts'],
   },
 })

@@ -74,15 +74,11 @@ void BM_BreathThroughLoop(benchmark::State& state) {
   auto clock = runtime::system_clock();
   auto out = std::make_shared<CountingOut>();
   pipeline::LiveTasks tasks;
-  pipeline::BreathLoopContext ctx{
-      out,
-      b.db_path,
-      std::make_shared<std::atomic<bool>>(true),
-      calc::MetabolicModel::Calibre,
-      std::make_shared<runtime::AsyncMutex<std::optional<runtime::Clock::SteadyTime>>>(clock->now()),
-      pipeline::make_latest_values(),
-      std::make_shared<runtime::AsyncMutex<std::optional<std::string>>>(b.session_id),
-      clock};
+  pipeline::RecordingTarget target{b.db_path, std::make_shared<std::atomic<bool>>(true),
+                                   runtime::make_shared_cell<std::optional<std::string>>(b.session_id),
+                                   runtime::make_shared_cell<std::optional<runtime::Clock::SteadyTime>>(clock->now()),
+                                   clock};
+  pipeline::BreathLoopContext ctx{out, target, calc::MetabolicModel::Calibre, pipeline::make_latest_values()};
   for (auto _ : state) {
     auto [tx, rx] = runtime::channel<calc::BreathFrame>(100);
     tasks.spawn(b.rt.executor(), [ctx, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {

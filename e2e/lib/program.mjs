@@ -1,7 +1,7 @@
 // Starts the built program in a fresh data folder with the engine's DevTools
 // port open, and drives its page over the DevTools protocol.
 import { execFile, spawn } from 'node:child_process'
-import { mkdtempSync, mkdirSync } from 'node:fs'
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { createServer } from 'node:net'
@@ -85,16 +85,55 @@ export class Program {
       })
     })
     this.port = port
+    await this.#connect()
+    return this
+  }
+
+  async #connect() {
     const target = await this.#waitFor(async () => {
-      const targets = await CDP.List({ host: '127.0.0.1', port })
+      const targets = await CDP.List({ host: '127.0.0.1', port: this.port })
       return targets.find((t) => t.type === 'page' && t.url.startsWith('ventalora://'))
     }, 'the page')
-    this.cdp = await CDP({ host: '127.0.0.1', port, target })
+    this.cdp = await CDP({ host: '127.0.0.1', port: this.port, target })
     await this.cdp.Runtime.enable()
     // The page target exists before its scripts have run: wait until the
     // bridge is installed, so the first call of a test finds it.
     await this.waitForPage(`document.readyState === 'complete' && typeof window.ventalora?.invoke === 'function'`, 'the bridge')
-    return this
+  }
+
+  /** Drops the DevTools session and attaches to the page again once its bridge is back. */
+  async reconnect() {
+    await this.cdp?.close().catch(() => {})
+    await this.#connect()
+  }
+
+  /**
+   * The process ids of the engine's renderer processes started under the
+   * program: processes whose command line names them renderers, or that the
+   * engine's zygote forked (those keep the zygote's command line).
+   */
+  rendererPids() {
+    const processes = new Map()
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue
+      try {
+        // The fields after the command name, which may hold spaces and parentheses.
+        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+        const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+        const args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')
+        processes.set(Number(entry), { ppid, args })
+      } catch {}
+    }
+    const underProgram = (pid) => {
+      for (let p = processes.get(pid)?.ppid; p !== undefined && p > 1; p = processes.get(p)?.ppid) {
+        if (p === this.child.pid) return true
+      }
+      return false
+    }
+    const isZygote = (pid) => processes.get(pid)?.args.includes('--type=zygote') ?? false
+    return [...processes]
+      .filter(([pid, { ppid, args }]) => underProgram(pid) && (args.includes('--type=renderer') || isZygote(ppid)))
+      .map(([pid]) => pid)
   }
 
   /** Evaluates an expression in the page; promises are awaited. */
@@ -136,7 +175,7 @@ export class Program {
     return exit
   }
 
-  /** Ends the program with a signal (SIGTERM and SIGINT close the window). */
+  /** Ends the program with a signal (SIGTERM, SIGINT and SIGHUP close the window). */
   async stop(signal = 'SIGTERM') {
     await this.cdp?.close().catch(() => {})
     if (!this.exited) this.child.kill(signal)

@@ -37,3 +37,43 @@ test('the window stays on its own pages; refused links open nothing', async () =
     await program.stop()
   }
 })
+
+// Addresses that load nothing (the about: pages) never reach the program's
+// navigation check in this engine; the guard covers them all the same.
+test('every address outside the interface is refused and logged, whatever its scheme', async () => {
+  const program = await new Program().start()
+  try {
+    // The engine itself stops top-level data: and file: navigations of the
+    // page before they begin (it logs its own line); the page stays.
+    await program.evaluate(`window.__samePage = true`)
+    await program.evaluate(`location.assign('data:text/html,x'); location.assign('file:///etc/passwd'); true`)
+
+    const attempts = [
+      ['about:blank#x', `location.assign('about:blank#x')`],
+      ['about:blank?x', `location.href = 'about:blank?x'`],
+      ['about:srcdoc', `location.replace('about:srcdoc')`],
+      ['about:version', `window.open('about:version', '_self')`],
+      ['about:blank#y', `(() => { const a = document.createElement('a'); a.href = 'about:blank#y'; document.body.append(a); a.click(); a.remove() })()`],
+      ['https://example.org/', `history.pushState(null, '', '/elsewhere'); location.assign('https://example.org/')`],
+    ]
+    for (const [url, navigate] of attempts) {
+      await program.evaluate(`${navigate}; true`)
+      await waitForLog(program, new RegExp(`Blocked navigation to ${url.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}(\n|$)`))
+      assert.equal(await program.evaluate('window.__samePage === true'), true, `${url}: the page stays as it was`)
+      assert.match(await program.evaluate('location.href'), /^ventalora:\/\/app\//, url)
+    }
+    // The bridge still answers on the page that stayed.
+    assert.ok((await program.invoke('list_persons')).ok)
+
+    // A navigation the program itself is asked for (not started by the page)
+    // that ends on a refused address is undone: logged, and the interface is
+    // loaded again.
+    await program.cdp.Page.navigate({ url: 'about:blank#z' })
+    await waitForLog(program, /Blocked navigation to about:blank#z(\n|$)/)
+    await program.waitForPage(`location.href.startsWith('ventalora://app/') && typeof window.ventalora?.invoke === 'function'`, 'the interface again')
+    assert.ok((await program.invoke('list_persons')).ok)
+  } finally {
+    await program.stop()
+  }
+})
+

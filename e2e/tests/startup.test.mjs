@@ -4,6 +4,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Program } from '../lib/program.mjs'
+import { startDemoRecording, storedSession, waitForStoredReadings } from '../lib/recording.mjs'
 
 function tables(dbFile) {
   const out = execFileSync('sqlite3', [dbFile, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"])
@@ -45,12 +46,27 @@ test('the window mounts the interface, the bridge answers, the database is creat
   assert.doesNotMatch(program.log, /ANT\+ manager dropped/)
 })
 
-for (const signal of ['SIGTERM', 'SIGINT']) {
+// A closed terminal or an ended login session (SIGHUP) ends the program like
+// SIGTERM and SIGINT: through the exit path, which finishes a running recording.
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   test(`${signal} ends the program through the same exit path as closing the window`, async () => {
     const program = await new Program().start()
+    let sessionId
+    try {
+      sessionId = await startDemoRecording(program)
+      await waitForStoredReadings(program, sessionId, 1)
+    } catch (err) {
+      await program.stop('SIGKILL')
+      throw err
+    }
     const exit = await program.stop(signal)
-    assert.equal(exit.code, 0, program.log)
+    assert.equal(exit.code, 0, `${JSON.stringify(exit)}\n${program.log}`)
     assert.match(program.log, /App shutting down \u2014 releasing devices\.\.\.[\s\S]*Shutdown complete/)
+    const session = storedSession(program, sessionId)
+    assert.equal(session.status, 'completed', program.log)
+    assert.equal(session.ended, 1)
+    assert.ok(session.readings >= 1)
+    assert.equal(session.breaths, session.readings)
   })
 }
 

@@ -9,13 +9,19 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ant/channel_senders.h"
-#include "ant/manager.h"
 #include "ant/unbounded_queue.h"
 #include "ant/usb.h"
 
 namespace ventalora::ant {
+
+// A command for the I/O thread. There is one kind, a write: one complete frame
+// for the OUT endpoint.
+struct AntIoCommand {
+  std::vector<std::uint8_t> write;
+};
 
 struct AntIoThreadArgs {
   UnboundedReceiver<AntIoCommand> commands;

@@ -20,18 +20,13 @@
 #include <vector>
 
 #include "ant/channel_senders.h"
+#include "ant/io_thread.h"
 #include "ant/unbounded_queue.h"
 #include "ant/usb.h"
 
 namespace ventalora::ant {
 
 inline constexpr std::size_t kAntChannelCount = 8;
-
-// A command for the I/O thread. There is one kind, a write: one complete frame
-// for the OUT endpoint.
-struct AntIoCommand {
-  std::vector<std::uint8_t> write;
-};
 
 // The pause seam: the real one sleeps the calling thread.
 using SleepFn = std::function<void(std::chrono::milliseconds)>;

@@ -19,23 +19,15 @@
 
 namespace ventalora::app {
 
-template <class T>
-using Cell = std::shared_ptr<runtime::AsyncMutex<T>>;
-
-template <class T>
-Cell<T> make_cell(T value = T{}) {
-  return std::make_shared<runtime::AsyncMutex<T>>(std::move(value));
-}
-
 struct AppState {
   std::string db_path;
-  Cell<ble::BleManager> ble_manager;
+  runtime::Shared<ble::BleManager> ble_manager;
   // Empty when no ANT USB stick was opened at start-up; emptied at exit.
-  Cell<std::unique_ptr<ant::AntManager>> ant_manager;
-  Cell<std::optional<std::string>> current_session_id;
-  Cell<std::optional<std::chrono::steady_clock::time_point>> live_clock;
+  runtime::Shared<std::unique_ptr<ant::AntManager>> ant_manager;
+  runtime::Shared<std::optional<std::string>> current_session_id;
+  runtime::Shared<std::optional<std::chrono::steady_clock::time_point>> live_clock;
   std::shared_ptr<std::atomic<bool>> recording;
-  Cell<std::optional<calc::MetabolicModel>> metabolic_model;
+  runtime::Shared<std::optional<calc::MetabolicModel>> metabolic_model;
 
   // The time seam of the live commands and tasks (a manual clock in tests).
   std::shared_ptr<runtime::Clock> clock = runtime::system_clock();

@@ -48,12 +48,12 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
 
   auto state = std::make_shared<AppState>();
   state->db_path = db_path;
-  state->ble_manager = make_cell<ble::BleManager>();
-  state->ant_manager = make_cell<std::unique_ptr<ant::AntManager>>(std::move(ant));
-  state->current_session_id = make_cell<std::optional<std::string>>();
-  state->live_clock = make_cell<std::optional<std::chrono::steady_clock::time_point>>();
+  state->ble_manager = runtime::make_shared_cell<ble::BleManager>();
+  state->ant_manager = runtime::make_shared_cell<std::unique_ptr<ant::AntManager>>(std::move(ant));
+  state->current_session_id = runtime::make_shared_cell<std::optional<std::string>>();
+  state->live_clock = runtime::make_shared_cell<std::optional<std::chrono::steady_clock::time_point>>();
   state->recording = std::make_shared<std::atomic<bool>>(false);
-  state->metabolic_model = make_cell<std::optional<calc::MetabolicModel>>();
+  state->metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
 
   logger->info("Ventalora started. Database: {}", db_path);
   return state;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ble/device_info.h"
+#include "ble/vo2master_status.h"
 #include "calc/breath_frame.h"
 #include "runtime/channel.h"
 
@@ -20,13 +22,6 @@ struct Kvx1RawSample {
   double dp_pa = 0;           // differential pressure
   std::uint8_t phase = 0;     // breath-phase code
   std::uint16_t breath_n = 0;
-};
-
-// One record of a Bluetooth power stream, as far as the pipeline reads it.
-struct PowerMeasurement {
-  std::int16_t power_watts = 0;
-  std::optional<double> cadence_rpm;        // absent when none could be derived
-  std::optional<double> pedal_balance_pct;  // per cent
 };
 
 inline constexpr std::size_t kBreathChannelCapacity = 100;
@@ -48,6 +43,22 @@ struct LiveStreams {
   runtime::Receiver<calc::BreathFrame> breath_rx;
   runtime::Receiver<std::uint8_t> battery_rx;
   std::optional<runtime::Receiver<Kvx1RawSample>> raw_rx;
+};
+
+// What an analyser adds to the record of a new recording: the VO2 Master's
+// venturi and mask codes it was connected with and its status snapshot.
+struct RecordingSnapshot {
+  std::uint8_t venturi_code = 1;  // medium
+  std::uint8_t mask_code = 3;     // medium
+  AnalyzerEvent event{std::nullopt, "snapshot", ""};
+};
+
+// The same with the connected VO2 Master's record.
+struct Vo2MasterSnapshot {
+  DeviceInfo info;
+  std::uint8_t venturi_code = 1;
+  std::uint8_t mask_code = 3;
+  AnalyzerEvent event;  // kind "snapshot"
 };
 
 }  // namespace ventalora::ble

@@ -66,22 +66,40 @@ void append_row(std::string& out, const SessionReading& r) {
   out.push_back('\n');
 }
 
-// Builds the header block line by line; each line goes out as one CSV field.
+// Length of the line break that starts `text`, 0 when it starts with none.
+std::size_t line_break_at(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  switch (byte(0)) {
+    case '\r': return text.size() > 1 && text[1] == '\n' ? 2 : 1;
+    case '\n':
+    case '\v':
+    case '\f':
+    case 0x1C:  // file, group and record separators
+    case 0x1D:
+    case 0x1E: return 1;
+    case 0xC2: return text.size() > 1 && byte(1) == 0x85 ? 2 : 0;  // U+0085
+    case 0xE2:  // U+2028, U+2029
+      return text.size() > 2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9) ? 3 : 0;
+    default: return 0;
+  }
+}
+
+// Builds the header block line by line: literal, value, suffix, line feed.
 class HeaderBlock {
  public:
   explicit HeaderBlock(std::string& out) : out_(out) {}
 
   void line(std::string_view literal, std::string_view value = {}, std::string_view suffix = {}) {
-    line_.assign(literal);
-    line_.append(value);
-    line_.append(suffix);
-    flush();
+    out_.append(literal);
+    append_header_text(out_, value);
+    out_.append(suffix);
+    out_.push_back('\n');
   }
   void line(std::string_view literal, std::int64_t value, std::string_view suffix = {}) {
-    line_.assign(literal);
-    append_int(line_, value);
-    line_.append(suffix);
-    flush();
+    out_.append(literal);
+    append_int(out_, value);
+    out_.append(suffix);
+    out_.push_back('\n');
   }
   void device(std::string_view literal, const std::optional<std::string>& name, bool demo) {
     if (name) line(literal, *name, demo ? " (demo)" : "");
@@ -92,12 +110,7 @@ class HeaderBlock {
   }
 
  private:
-  void flush() {
-    append_csv_field(out_, line_);
-    out_.push_back('\n');
-  }
   std::string& out_;
-  std::string line_;
 };
 
 }  // namespace
@@ -109,17 +122,20 @@ void append_fixed(std::string& out, double v, int decimals) {
   out.append(buf.data(), r.ptr);
 }
 
-void append_csv_field(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(field);
-    return;
+void append_header_text(std::string& out, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = line_break_at(text.substr(i));
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(start, i - start));
+    out.push_back(' ');
+    i += n;
+    start = i;
   }
-  out.push_back('"');
-  for (char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
+  out.append(text.substr(start));
 }
 
 std::string session_csv(const Session& s, const std::optional<Person>& person,

@@ -3,10 +3,12 @@
 // session, its person and its devices, the lone "#", the column line, then one
 // row of 27 values per stored reading. Line feeds only, last line included.
 //
-// Header lines whose text holds a comma, a double quote, a carriage return or
-// a line feed (a session name, a description, the RPE JSON, ...) are written
-// as one quoted CSV field, inner quotes doubled (RFC 4180), so a stored line
-// feed cannot end the record early and every CSV reader sees the same lines.
+// Header lines are never quoted: every one starts with "#", so readers that
+// skip comment lines (pandas' read_csv(comment='#') and the like) pass over
+// the whole block, commas and quotes in the texts included. A line break
+// inside a stored text (a session name, a description, the RPE JSON, ...)
+// would start a line that is not a comment; it is written as one blank, so the
+// block always ends at the lone "#".
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -30,9 +32,12 @@ extern const char* const kCsvColumnLine;
 // of the process locale.
 void append_fixed(std::string& out, double v, int decimals);
 
-// Appends `field` as one CSV field: as it is, or quoted when it holds a comma,
-// a double quote, a carriage return or a line feed.
-void append_csv_field(std::string& out, std::string_view field);
+// Appends `text` as the value of a header line: unchanged but for each line
+// break, which becomes one blank. Line breaks are those of Python's
+// str.splitlines and of common editors: CR LF and CR alone, LF, vertical tab,
+// form feed, the file/group/record separators (0x1C-0x1E), U+0085, U+2028
+// and U+2029 (all in UTF-8). Other bytes, invalid UTF-8 included, pass through.
+void append_header_text(std::string& out, std::string_view text);
 
 // The whole document from records already read; `exported_at` is the text of
 // the "# Exported At: " line.

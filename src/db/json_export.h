@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "db/person.h"
 #include "db/raw_sample.h"
 #include "db/reading.h"
@@ -35,26 +33,45 @@ struct SessionExportData {
   std::vector<RawSample> raw_samples;
 };
 
-// Writes any JSON value through the writer, objects in their key order
-// (nlohmann keeps byte order). Deeply nested values are walked without
-// recursion.
-void write_json_value(json::Writer& w, const nlohmann::json& v);
-
-// Deepest nesting of a protocol configuration that is embedded as a value. A
-// deeper one is exported as its text: in the indented layout every level adds
-// two blanks to each line inside it, so 100,000 levels would need gigabytes.
+// The stored protocol configuration is embedded as a JSON value only while its
+// indented layout stays proportional to the stored text; otherwise it is
+// exported as its stored text (a JSON string), like text that is not JSON.
+//
+// Why a budget: in the indented layout every line carries two blanks per
+// level of nesting, so the document grows with the sum of the depths of all
+// values, not with the stored size. 400 KB of arrays nested 999 deep side by
+// side (each within any plain depth limit) would be laid out as 400 MB. All
+// else in the layout (values, keys, punctuation, line feeds) is at most a few
+// bytes per stored byte, so the budget is on the blanks of indentation:
+//   - nesting at most kMaxEmbeddedNesting levels, and
+//   - at most kEmbeddedIndentPerStoredByte blanks of indentation per stored
+//     byte, plus kEmbeddedIndentAllowance for any configuration (so a small
+//     one of any ordinary shape is always embedded).
+// An embedded configuration therefore adds at most about 16 bytes per stored
+// byte plus 64 KiB to the document; one exported as text adds its escaped
+// text. Real configurations (stage lists a few levels deep) use under two
+// blanks per stored byte.
 inline constexpr std::size_t kMaxEmbeddedNesting = 1000;
+inline constexpr std::size_t kEmbeddedIndentPerStoredByte = 8;
+inline constexpr std::size_t kEmbeddedIndentAllowance = 64 * 1024;
 
-// The session's JSON value form with "protocolConfig" replaced by the parsed
-// stored text when that text is JSON (nested at most kMaxEmbeddedNesting deep).
-nlohmann::json session_export_value(const Session& session);
+// What laying out a stored configuration would cost, counted on its text
+// without parsing it: its deepest nesting and the blanks of indentation its
+// lines would carry at its place in the document. Exact for JSON text without
+// repeated keys, above the truth with them.
+struct ConfigLayoutCost {
+  std::size_t deepest = 0;
+  std::size_t indent_blanks = 0;
+};
+ConfigLayoutCost config_layout_cost(std::string_view text);
 
-// Appends a record in its export form (the JSON value form's keys in byte
-// order, indented) as an object nested `depth` levels deep: its members are
-// indented by (depth + 1) * 2 blanks, its closing brace by depth * 2. Written
-// directly: these two are the bulk of a large export.
-void append_export_json(std::string& out, const SessionReading& r, std::size_t depth);
-void append_export_json(std::string& out, const RawSample& s, std::size_t depth);
+// Whether the stored configuration `text` is within the budget above.
+bool embeds_config(std::string_view text);
+
+// The session record as the export writes it: "protocolConfig" embedded as
+// the stored text's JSON value when that text is JSON within the budget
+// above, otherwise as its text.
+void write_export_session(json::Writer& w, const Session& session);
 
 // The whole document; `exported_at` is the "exported_at" text.
 std::string session_json(const SessionExportData& data, std::string_view exported_at);

@@ -1,7 +1,6 @@
 #include "db/person.h"
 
 #include "db/columns.h"
-#include "db/json_value.h"
 #include "json/writer.h"
 
 namespace ventalora::db {
@@ -48,26 +47,6 @@ void write_json(json::Writer& w, const Person& p) {
       .member("createdAt", p.created_at)
       .member("updatedAt", p.updated_at)
       .end_object();
-}
-
-nlohmann::json json_value(const Person& p) {
-  nlohmann::json j = nlohmann::json::object();
-  j["id"] = p.id;
-  j["name"] = p.name;
-  j["avatarColor"] = p.avatar_color;
-  j["heightCm"] = value_or_null(p.height_cm);
-  j["weightKg"] = value_or_null(p.weight_kg);
-  j["birthYear"] = value_or_null(p.birth_year);
-  j["gender"] = value_or_null(p.gender);
-  j["hrMax"] = value_or_null(p.hr_max);
-  j["ftpWatts"] = value_or_null(p.ftp_watts);
-  j["notes"] = value_or_null(p.notes);
-  j["units"] = value_or_null(p.units);
-  j["primarySport"] = value_or_null(p.primary_sport);
-  j["isActive"] = p.is_active;
-  j["createdAt"] = p.created_at;
-  j["updatedAt"] = p.updated_at;
-  return j;
 }
 
 }  // namespace ventalora::db

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <SQLiteCpp/Statement.h>
-#include <nlohmann/json.hpp>
 
 namespace ventalora::json {
 class Writer;
@@ -69,7 +68,5 @@ Person map_person_row(SQLite::Statement& row, bool assume_active = false);
 
 // JSON text form: compact object, 15 camelCase keys in field order.
 void write_json(json::Writer& w, const Person& p);
-// JSON value form (keys kept in byte order), for the session export.
-nlohmann::json json_value(const Person& p);
 
 }  // namespace ventalora::db

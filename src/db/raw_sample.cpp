@@ -1,7 +1,6 @@
 #include "db/raw_sample.h"
 
 #include "db/columns.h"
-#include "db/json_value.h"
 #include "json/writer.h"
 
 namespace ventalora::db {
@@ -42,27 +41,14 @@ void write_json(json::Writer& w, const RawSample& s) {
       .end_object();
 }
 
-nlohmann::json json_value(const RawSample& s) {
-  nlohmann::json j = nlohmann::json::object();
-  j["tMs"] = s.t_ms;
-  j["devTMs"] = s.dev_t_ms;
-  j["o2Pct"] = s.o2_pct;
-  j["co2Pct"] = s.co2_pct;
-  j["rer"] = value_or_null(s.rer);
-  j["dpPa"] = s.dp_pa;
-  j["phase"] = s.phase;
-  j["breathN"] = s.breath_n;
-  return j;
-}
-
-nlohmann::json json_value(const AnalyzerEventRow& e) {
-  nlohmann::json j = nlohmann::json::object();
-  j["t_ms"] = e.t_ms;
-  j["analyzer"] = e.analyzer;
-  j["kind"] = e.kind;
-  j["code"] = value_or_null(e.code);
-  j["message"] = e.message;
-  return j;
+void write_json(json::Writer& w, const AnalyzerEventRow& e) {
+  w.begin_object()
+      .member("t_ms", e.t_ms)
+      .member("analyzer", e.analyzer)
+      .member("kind", e.kind)
+      .member("code", e.code)
+      .member("message", e.message)
+      .end_object();
 }
 
 }  // namespace ventalora::db

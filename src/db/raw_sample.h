@@ -6,7 +6,6 @@
 #include <string>
 
 #include <SQLiteCpp/Statement.h>
-#include <nlohmann/json.hpp>
 
 namespace ventalora::json {
 class Writer;
@@ -39,9 +38,8 @@ AnalyzerEventRow map_analyzer_event_row(SQLite::Statement& row);
 
 // JSON text form of a raw sample: compact, 8 camelCase keys in field order.
 void write_json(json::Writer& w, const RawSample& s);
-// JSON value forms (keys kept in byte order), for the session export. The
-// event's time key stays "t_ms".
-nlohmann::json json_value(const RawSample& s);
-nlohmann::json json_value(const AnalyzerEventRow& e);
+// JSON text form of an analyser event, keys in field order; the time key
+// stays "t_ms".
+void write_json(json::Writer& w, const AnalyzerEventRow& e);
 
 }  // namespace ventalora::db

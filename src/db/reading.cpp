@@ -1,7 +1,6 @@
 #include "db/reading.h"
 
 #include "db/columns.h"
-#include "db/json_value.h"
 #include "json/writer.h"
 
 namespace ventalora::db {
@@ -74,41 +73,6 @@ void write_json(json::Writer& w, const SessionReading& r) {
       .member("endTidalCo2Pct", r.end_tidal_co2_pct)
       .member("deviceRer", r.device_rer)
       .end_object();
-}
-
-nlohmann::json json_value(const SessionReading& r) {
-  nlohmann::json j = nlohmann::json::object();
-  j["second"] = r.second;
-  j["vo2MlMin"] = value_or_null(r.vo2_ml_min);
-  j["vco2MlMin"] = value_or_null(r.vco2_ml_min);
-  j["rer"] = value_or_null(r.rer);
-  j["caloriesPerMin"] = value_or_null(r.calories_per_min);
-  j["fatPct"] = value_or_null(r.fat_pct);
-  j["choPct"] = value_or_null(r.cho_pct);
-  j["respiratoryRate"] = value_or_null(r.respiratory_rate);
-  j["breathDurationS"] = value_or_null(r.breath_duration_s);
-  j["oxygenPct"] = value_or_null(r.oxygen_pct);
-  j["carbonDioxidePct"] = value_or_null(r.carbon_dioxide_pct);
-  j["temperatureC"] = value_or_null(r.temperature_c);
-  j["ambientTemperatureC"] = value_or_null(r.ambient_temperature_c);
-  j["ambientPressureHpa"] = value_or_null(r.ambient_pressure_hpa);
-  j["heartRateBpm"] = value_or_null(r.heart_rate_bpm);
-  j["powerWatts"] = value_or_null(r.power_watts);
-  j["cadenceRpm"] = value_or_null(r.cadence_rpm);
-  j["veStpd"] = value_or_null(r.ve_stpd);
-  j["breathVolumeMl"] = value_or_null(r.breath_volume_ml);
-  j["rerRaw"] = value_or_null(r.rer_raw);
-  j["fatPctRaw"] = value_or_null(r.fat_pct_raw);
-  j["choPctRaw"] = value_or_null(r.cho_pct_raw);
-  j["vo2MlMinRaw"] = value_or_null(r.vo2_ml_min_raw);
-  j["vco2MlMinRaw"] = value_or_null(r.vco2_ml_min_raw);
-  j["caloriesPerMinRaw"] = value_or_null(r.calories_per_min_raw);
-  j["respiratoryRateRaw"] = value_or_null(r.respiratory_rate_raw);
-  j["veStpdRaw"] = value_or_null(r.ve_stpd_raw);
-  j["endTidalO2Pct"] = value_or_null(r.end_tidal_o2_pct);
-  j["endTidalCo2Pct"] = value_or_null(r.end_tidal_co2_pct);
-  j["deviceRer"] = value_or_null(r.device_rer);
-  return j;
 }
 
 }  // namespace ventalora::db

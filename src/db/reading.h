@@ -6,7 +6,6 @@
 #include <string>
 
 #include <SQLiteCpp/Statement.h>
-#include <nlohmann/json.hpp>
 
 namespace ventalora::json {
 class Writer;
@@ -100,7 +99,5 @@ SessionReading map_reading_row(SQLite::Statement& row);
 
 // JSON text form: compact object, 30 camelCase keys in field order.
 void write_json(json::Writer& w, const SessionReading& r);
-// JSON value form (keys kept in byte order), for the session export.
-nlohmann::json json_value(const SessionReading& r);
 
 }  // namespace ventalora::db

@@ -53,4 +53,13 @@ std::expected<std::vector<SessionReading>, std::string> Store::get_readings(
   });
 }
 
+std::expected<std::int32_t, std::string> Store::count_readings(const std::string& session_id) const {
+  return with_connection(path, [&](SQLite::Database& db) -> std::int32_t {
+    SQLite::Statement q(db, "SELECT COUNT(*) FROM session_readings WHERE session_id = ?1");
+    q.bind(1, session_id);
+    q.executeStep();
+    return q.getColumn(0).getInt();
+  });
+}
+
 }  // namespace ventalora::db

@@ -1,7 +1,6 @@
 #include "db/session.h"
 
 #include "db/columns.h"
-#include "db/json_value.h"
 #include "json/writer.h"
 
 namespace ventalora::db {
@@ -49,6 +48,10 @@ Session map_session_row(SQLite::Statement& row) {
 }
 
 void write_json(json::Writer& w, const Session& s) {
+  write_session(w, s, [](json::Writer& w, const std::optional<std::string>& config) { w.value(config); });
+}
+
+void write_session(json::Writer& w, const Session& s, ConfigWriter config) {
   w.begin_object()
       .member("id", s.id)
       .member("personId", s.person_id)
@@ -56,8 +59,9 @@ void write_json(json::Writer& w, const Session& s) {
       .member("name", s.name)
       .member("activityType", s.activity_type)
       .member("protocol", s.protocol)
-      .member("protocolConfig", s.protocol_config)
-      .member("description", s.description)
+      .key("protocolConfig");
+  config(w, s.protocol_config);
+  w.member("description", s.description)
       .member("startedAt", s.started_at)
       .member("endedAt", s.ended_at)
       .member("durationSeconds", s.duration_seconds)
@@ -81,41 +85,6 @@ void write_json(json::Writer& w, const Session& s) {
       .member("venturiSize", s.venturi_size)
       .member("maskSize", s.mask_size)
       .end_object();
-}
-
-nlohmann::json json_value(const Session& s) {
-  nlohmann::json j = nlohmann::json::object();
-  j["id"] = s.id;
-  j["personId"] = s.person_id;
-  j["deviceId"] = value_or_null(s.device_id);
-  j["name"] = s.name;
-  j["activityType"] = s.activity_type;
-  j["protocol"] = value_or_null(s.protocol);
-  j["protocolConfig"] = value_or_null(s.protocol_config);
-  j["description"] = value_or_null(s.description);
-  j["startedAt"] = s.started_at;
-  j["endedAt"] = value_or_null(s.ended_at);
-  j["durationSeconds"] = value_or_null(s.duration_seconds);
-  j["totalBreaths"] = s.total_breaths;
-  j["status"] = s.status;
-  j["hasPower"] = s.has_power;
-  j["hasHr"] = s.has_hr;
-  j["rpeData"] = value_or_null(s.rpe_data);
-  j["createdAt"] = s.created_at;
-  j["spiroDeviceName"] = value_or_null(s.spiro_device_name);
-  j["spiroDeviceType"] = value_or_null(s.spiro_device_type);
-  j["spiroFirmware"] = value_or_null(s.spiro_firmware);
-  j["spiroSerial"] = value_or_null(s.spiro_serial);
-  j["spiroBatteryPct"] = value_or_null(s.spiro_battery_pct);
-  j["spiroIsDemo"] = s.spiro_is_demo;
-  j["hrDeviceName"] = value_or_null(s.hr_device_name);
-  j["hrIsDemo"] = s.hr_is_demo;
-  j["powerDeviceName"] = value_or_null(s.power_device_name);
-  j["powerIsDemo"] = s.power_is_demo;
-  j["metabolicModel"] = value_or_null(s.metabolic_model);
-  j["venturiSize"] = value_or_null(s.venturi_size);
-  j["maskSize"] = value_or_null(s.mask_size);
-  return j;
 }
 
 }  // namespace ventalora::db

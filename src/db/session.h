@@ -5,7 +5,6 @@
 #include <string>
 
 #include <SQLiteCpp/Statement.h>
-#include <nlohmann/json.hpp>
 
 namespace ventalora::json {
 class Writer;
@@ -79,7 +78,10 @@ Session map_session_row(SQLite::Statement& row);
 
 // JSON text form: compact object, 30 camelCase keys in field order.
 void write_json(json::Writer& w, const Session& s);
-// JSON value form (keys kept in byte order), for the session export.
-nlohmann::json json_value(const Session& s);
+
+// The same members with the value of "protocolConfig" written by `config`
+// (the export embeds a configuration that is JSON as its value).
+using ConfigWriter = void (*)(json::Writer& w, const std::optional<std::string>& protocol_config);
+void write_session(json::Writer& w, const Session& s, ConfigWriter config);
 
 }  // namespace ventalora::db

@@ -75,6 +75,8 @@ struct Store {
   // In order of second; equal seconds in insertion order.
   std::expected<std::vector<SessionReading>, std::string> get_readings(
       const std::string& session_id) const;
+  // The number of readings stored for the session (its breaths).
+  std::expected<std::int32_t, std::string> count_readings(const std::string& session_id) const;
 
   // Raw samples and analyser events.
   // All samples of one call in one transaction: all stored or none.

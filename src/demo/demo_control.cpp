@@ -20,9 +20,7 @@ constexpr std::string_view kDemoLog = "ventalora_lib::demo";
 void spawn_source(DemoDevices& devices, const boost::asio::any_io_executor& executor,
                   boost::asio::awaitable<void> source) {
   devices.source_started();
-  boost::asio::co_spawn(executor, std::move(source), [](std::exception_ptr error) {
-    if (error) runtime::detail::log_task_failure(error);
-  });
+  runtime::spawn(executor, std::move(source));
 }
 
 const char* stop_line(DemoDevice device) {
@@ -77,9 +75,9 @@ void stop_all(DemoDevices& devices) {
 }
 
 boost::asio::awaitable<void> start_demo_preview(DemoEnv env, boost::asio::any_io_executor executor,
-                                                pipeline::Shared<std::optional<calc::MetabolicModel>> metabolic_model) {
-  const auto now = env.clock->now();
-  *co_await env.live_clock->lock() = now;
+                                                runtime::Shared<std::optional<calc::MetabolicModel>> metabolic_model) {
+  const auto now = env.target.clock->now();
+  *co_await env.target.live_clock->lock() = now;
   *co_await metabolic_model->lock() = calc::MetabolicModel::Calibre;
   json::emit(env.events, json::events::kMetabolicMode,
              pipeline::metabolic_mode_payload(calc::MetabolicModel::Calibre));

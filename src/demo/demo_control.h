@@ -27,6 +27,6 @@ void stop_all(DemoDevices& devices);
 // "metabolic-mode", and, while the demo analyser runs, starts a preview
 // source that replaces any earlier one.
 boost::asio::awaitable<void> start_demo_preview(DemoEnv env, boost::asio::any_io_executor executor,
-                                                pipeline::Shared<std::optional<calc::MetabolicModel>> metabolic_model);
+                                                runtime::Shared<std::optional<calc::MetabolicModel>> metabolic_model);
 
 }  // namespace ventalora::demo

@@ -1,28 +1,21 @@
 #pragma once
-// What the demo sources are given: where events go, the time seam, the
-// random seed, the demo device flags, and the session cells the demo
-// analyser stores its readings under.
+// What the demo sources are given: where events go, the random seed, the
+// demo device flags, and the recording the demo analyser stores its readings
+// under (with the time seam).
 #include <functional>
-#include <memory>
-#include <string>
 
 #include "demo/demo_devices.h"
 #include "demo/xoshiro.h"
 #include "json/event_sink.h"
 #include "pipeline/live_cells.h"
-#include "runtime/clock.h"
 
 namespace ventalora::demo {
 
 struct DemoEnv {
   json::EventSinkPtr events;
-  std::shared_ptr<runtime::Clock> clock;
+  pipeline::RecordingTarget target;
   std::function<Seed()> seed = os_seed;  // called once per source
   DemoDevices* devices = &demo::devices();
-  std::string db_path;
-  pipeline::RecordingFlag recording;
-  pipeline::SessionIdCell current_session_id;
-  pipeline::LiveClockCell live_clock;
 };
 
 }  // namespace ventalora::demo

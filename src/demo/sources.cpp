@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "calc/gas_exchange.h"
-#include "db/store.h"
 #include "demo/synthesize.h"
 #include "log/log.h"
-#include "pipeline/breath_records.h"
+#include "pipeline/breath_store.h"
 
 namespace ventalora::demo {
 
@@ -38,7 +37,7 @@ boost::asio::awaitable<void> hr_stream(DemoEnv env, SourceTicket ticket) {
     const auto bpm = static_cast<std::uint16_t>(std::round(h));
     const double rr = 60000.0 / bpm + rng.uniform(-20.0, 20.0);
     json::emit(env.events, json::events::kHrData, json::HrData{bpm, true, {rr}});
-    co_await env.clock->sleep(std::chrono::seconds(1));
+    co_await env.target.clock->sleep(std::chrono::seconds(1));
   }
   log::get(kDemoLog)->info("Demo HR stream ended");
 }
@@ -54,7 +53,7 @@ boost::asio::awaitable<void> power_stream(DemoEnv env, SourceTicket ticket) {
     const double balance = 50.0 + rng.uniform(-3.0, 3.0);
     json::emit(env.events, json::events::kPowerData,
                    json::PowerData{static_cast<std::int16_t>(std::round(p)), c, balance});
-    co_await env.clock->sleep(std::chrono::milliseconds(250));
+    co_await env.target.clock->sleep(std::chrono::milliseconds(250));
   }
   log::get(kDemoLog)->info("Demo power stream ended");
 }
@@ -62,35 +61,16 @@ boost::asio::awaitable<void> power_stream(DemoEnv env, SourceTicket ticket) {
 boost::asio::awaitable<void> breath_stream(DemoEnv env, SourceTicket ticket) {
   Alive alive{env.devices};
   Xoshiro256pp rng(env.seed());
-  const db::Store store{env.db_path};
   double intensity = 0.0;
   std::uint32_t n = 0;
   while (env.devices->current(ticket)) {
     ++n;
-    std::int32_t second = 0;
-    {
-      auto clock_start = co_await env.live_clock->lock();
-      second = pipeline::whole_seconds_since(*clock_start, env.clock->now());
-    }
+    const std::int32_t second = co_await env.target.live_second();
     intensity = next_intensity(intensity, second);
-    const calc::BreathFrame frame = synthesize_breath(rng, n, intensity);
-    const calc::GasExchange g = *calc::gas_exchange(calc::MetabolicModel::Calibre, frame);
-
-    json::LiveReading reading = pipeline::live_reading(g, second, {});
-    reading.device_rer = g.rer + 0.012;
-    json::emit(env.events, json::events::kBreathData, reading);
-
-    if (env.recording->load()) {
-      auto session_id = co_await env.current_session_id->lock();
-      if (*session_id) {
-        db::NewReading row = pipeline::new_reading(**session_id, g, second, {});
-        row.device_rer = g.rer + 0.012;
-        if (auto stored = store.insert_reading(row); !stored) {
-          log::get(kDemoLog)->error("Failed to save demo reading: {}", stored.error());
-        }
-      }
-    }
-    co_await env.clock->sleep(breath_pause(rng));
+    calc::GasExchange g = *calc::gas_exchange(calc::MetabolicModel::Calibre, synthesize_breath(rng, n, intensity));
+    g.frame.device_rer = g.rer + 0.012;
+    co_await pipeline::show_and_store(env.target, env.events, g, second, {}, {kDemoLog, "demo reading"});
+    co_await env.target.clock->sleep(breath_pause(rng));
   }
   log::get(kDemoLog)->info("Demo breath stream ended");
 }
@@ -102,7 +82,7 @@ boost::asio::awaitable<void> preview_stream(DemoEnv env, SourceTicket analyser, 
   while (env.devices->current(analyser) && env.devices->preview_current(preview)) {
     ++n;
     json::emit(env.events, json::events::kPreviewData, synthesize_preview(rng, n));
-    co_await env.clock->sleep(breath_pause(rng));
+    co_await env.target.clock->sleep(breath_pause(rng));
   }
   log::get(kDemoLog)->info("Demo preview stream ended");
 }

@@ -1,8 +1,13 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "json/utf8.h"
 
 namespace ventalora::json {
 
@@ -10,115 +15,29 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Length of the well-formed UTF-8 sequence starting at s[i], 0 when the bytes
-// there are not one.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t j) { return static_cast<unsigned char>(s[j]); };
-  const unsigned char b0 = byte(i);
-  const std::size_t left = s.size() - i;
-  auto cont = [&](std::size_t j) { return (byte(j) & 0xC0) == 0x80; };
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) return (left >= 2 && cont(i + 1)) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
-    const unsigned char b1 = byte(i + 1);
-    if (b0 == 0xE0 && b1 < 0xA0) return 0;  // overlong
-    if (b0 == 0xED && b1 > 0x9F) return 0;  // surrogate
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-    const unsigned char b1 = byte(i + 1);
-    if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
-    if (b0 == 0xF4 && b1 > 0x8F) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-void dump_into(std::string& out, const nlohmann::json& v, Style style, std::size_t depth);
-
 void indent(std::string& out, std::size_t depth) {
   out.push_back('\n');
   out.append(depth * 2, ' ');
 }
 
-void dump_into(std::string& out, const nlohmann::json& v, Style style, std::size_t depth) {
-  using T = nlohmann::json::value_t;
-  const bool pretty = style == Style::pretty;
-  switch (v.type()) {
-    case T::null:
-    case T::discarded:
-      out += "null";
-      return;
-    case T::boolean:
-      out += v.get<bool>() ? "true" : "false";
-      return;
-    case T::number_integer: {
-      std::array<char, 24> buf;
-      auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v.get<std::int64_t>());
-      out.append(buf.data(), r.ptr);
-      return;
-    }
-    case T::number_unsigned: {
-      std::array<char, 24> buf;
-      auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v.get<std::uint64_t>());
-      out.append(buf.data(), r.ptr);
-      return;
-    }
-    case T::number_float:
-      append_double(out, v.get<double>());
-      return;
-    case T::string:
-      append_string(out, v.get_ref<const std::string&>());
-      return;
-    case T::binary: {
-      // Not part of any document we write; kept total as an array of bytes.
-      const auto& bytes = v.get_binary();
-      nlohmann::json arr = nlohmann::json::array();
-      for (auto b : bytes) arr.push_back(static_cast<unsigned>(b));
-      dump_into(out, arr, style, depth);
-      return;
-    }
-    case T::array: {
-      if (v.empty()) {
-        out += "[]";
-        return;
-      }
-      out.push_back('[');
-      bool first = true;
-      for (const auto& item : v) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (pretty) indent(out, depth + 1);
-        dump_into(out, item, style, depth + 1);
-      }
-      if (pretty) indent(out, depth);
-      out.push_back(']');
-      return;
-    }
-    case T::object: {
-      if (v.empty()) {
-        out += "{}";
-        return;
-      }
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [k, item] : v.get_ref<const nlohmann::json::object_t&>()) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (pretty) indent(out, depth + 1);
-        append_string(out, k);
-        out += pretty ? ": " : ":";
-        dump_into(out, item, style, depth + 1);
-      }
-      if (pretty) indent(out, depth);
-      out.push_back('}');
-      return;
-    }
+// How each ASCII byte stands inside a JSON string: itself (size 0 here), or
+// its escape: \" \\ \b \f \n \r \t, other control bytes as \u00XX.
+struct Escape {
+  std::array<char, 6> text{};
+  std::uint8_t size = 0;
+};
+
+constexpr std::array<Escape, 128> kEscapes = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<Escape, 128> table{};
+  for (std::size_t c = 0; c < 0x20; ++c) {
+    table[c] = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]}, 6};
   }
-  out += "null";
-}
+  const std::pair<char, char> shorts[] = {{'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'},
+                                          {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'}};
+  for (auto [c, letter] : shorts) table[static_cast<unsigned char>(c)] = {{'\\', letter}, 2};
+  return table;
+}();
 
 }  // namespace
 
@@ -183,11 +102,10 @@ std::string format_double(double d) {
 }
 
 void append_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t i = 0;
   while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const std::size_t len = utf8_sequence_length(s, i);
       if (len == 0) {
@@ -199,35 +117,118 @@ void append_string(std::string& out, std::string_view s) {
       }
       continue;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+    const Escape& e = kEscapes[c];
+    if (e.size == 0) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.append(e.text.data(), e.size);
     }
     ++i;
   }
   out.push_back('"');
 }
 
-std::string dump(const nlohmann::json& v, Style style) {
-  std::string out;
-  dump_into(out, v, style, 0);
-  return out;
+std::string string_literal_in_place(std::string text) {
+  // Size of the literal; any byte sequence that is not UTF-8 goes the
+  // ordinary way, which replaces it.
+  std::size_t size = text.size() + 2;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (kEscapes[c].size != 0) size += kEscapes[c].size - 1;
+      ++i;
+      continue;
+    }
+    const std::size_t len = utf8_sequence_length(text, i);
+    if (len == 0) {
+      std::string out;
+      append_string(out, text);
+      return out;
+    }
+    i += len;
+  }
+  // Escaped from the end backwards, so nothing is overwritten before it is read.
+  std::size_t read = text.size();
+  text.resize(size);
+  char* out = text.data();
+  std::size_t write = size;
+  out[--write] = '"';
+  while (read > 0) {
+    const char ch = out[--read];
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || kEscapes[c].size == 0) {
+      out[--write] = ch;
+      continue;
+    }
+    const Escape& e = kEscapes[c];
+    write -= e.size;
+    std::copy_n(e.text.data(), e.size, out + write);
+  }
+  out[--write] = '"';  // write is now 0: the escapes used exactly the room counted
+  return text;
 }
 
-Writer::Writer(Style style) : style_(style) {}
+void write_parsed(Writer& w, const nlohmann::json& root) {
+  using T = nlohmann::json::value_t;
+  auto scalar = [&](const nlohmann::json& v) {
+    switch (v.type()) {
+      case T::boolean: w.value(v.get<bool>()); return;
+      case T::number_integer: w.value(v.get<std::int64_t>()); return;
+      case T::number_unsigned: w.value(v.get<std::uint64_t>()); return;
+      case T::number_float: w.value(v.get<double>()); return;
+      case T::string: w.value(v.get_ref<const std::string&>()); return;
+      case T::binary: {
+        // Not part of any document we write; kept total as an array of bytes.
+        w.begin_array();
+        for (auto b : v.get_binary()) w.value(static_cast<unsigned>(b));
+        w.end_array();
+        return;
+      }
+      default: w.null(); return;  // null, discarded
+    }
+  };
+  // One frame per open container: where we are in it.
+  struct Frame {
+    const nlohmann::json* container;
+    nlohmann::json::const_iterator next;
+  };
+  std::vector<Frame> stack;
+  auto visit = [&](const nlohmann::json& v) {
+    if (v.is_object()) {
+      w.begin_object();
+    } else if (v.is_array()) {
+      w.begin_array();
+    } else {
+      scalar(v);
+      return;
+    }
+    stack.push_back({&v, v.cbegin()});
+  };
+  visit(root);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.container->cend()) {
+      if (top.container->is_object()) {
+        w.end_object();
+      } else {
+        w.end_array();
+      }
+      stack.pop_back();
+      continue;
+    }
+    auto it = top.next++;
+    if (top.container->is_object()) w.key(it.key());
+    visit(*it);  // may grow the stack: `top` is not used after this
+  }
+}
+
+std::string dump(const nlohmann::json& v, Style style) {
+  Writer w(style);
+  write_parsed(w, v);
+  return w.take();
+}
+
+Writer::Writer(Style style, KeyOrder order) : style_(style), order_(order) {}
 
 void Writer::newline_indent(std::size_t depth) { indent(out_, depth); }
 
@@ -246,16 +247,69 @@ void Writer::before_value() {
 Writer& Writer::begin_object() {
   before_value();
   out_.push_back('{');
-  stack_.push_back({true});
+  stack_.push_back({true, true, out_.size(), members_.size(), keys_.size()});
   return *this;
 }
 
-Writer& Writer::end_object() { return end_array(); }
+Writer& Writer::end_object() {
+  if (!stack_.empty() && sorting(stack_.back())) {
+    end_sorted_object();
+    return *this;
+  }
+  return end_array();
+}
+
+void Writer::end_sorted_object() {
+  const Level top = stack_.back();
+  const std::size_t first = top.first_member;
+  const std::size_t count = members_.size() - first;
+  if (count > 0) members_.back().text_end = out_.size();
+
+  // The key order of this object. Records of one kind repeat the same keys
+  // object after object, so the order found last at this depth is kept.
+  const std::size_t depth = stack_.size();
+  if (sort_cache_.size() < depth) sort_cache_.resize(depth);
+  SortedKeys& cache = sort_cache_[depth - 1];
+  const std::string_view keys = std::string_view(keys_).substr(top.first_key);
+  bool same_keys = cache.keys == keys && cache.sizes.size() == count;
+  for (std::size_t i = 0; same_keys && i < count; ++i) same_keys = cache.sizes[i] == members_[first + i].key_size;
+  if (!same_keys) {
+    cache.keys.assign(keys);
+    cache.sizes.resize(count);
+    cache.order.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      cache.sizes[i] = members_[first + i].key_size;
+      cache.order[i] = i;
+    }
+    auto key_of = [&](std::size_t i) {
+      const Member& m = members_[first + i];
+      return std::string_view(keys_).substr(m.key_at, m.key_size);
+    };
+    std::stable_sort(cache.order.begin(), cache.order.end(),
+                     [&](std::size_t a, std::size_t b) { return key_of(a) < key_of(b); });
+    cache.in_order = std::is_sorted(cache.order.begin(), cache.order.end());
+  }
+
+  if (!cache.in_order) {
+    // The members' text moves aside and comes back in key order.
+    scratch_.assign(out_, top.text_start, std::string::npos);
+    out_.resize(top.text_start);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Member& m = members_[first + cache.order[i]];
+      if (i > 0) out_.push_back(',');
+      if (style_ == Style::pretty) newline_indent(depth);
+      out_.append(scratch_, m.text_begin - top.text_start, m.text_end - m.text_begin);
+    }
+  }
+  keys_.resize(top.first_key);
+  members_.resize(first);
+  end_array();
+}
 
 Writer& Writer::begin_array() {
   before_value();
   out_.push_back('[');
-  stack_.push_back({false});
+  stack_.push_back({false, true, out_.size(), members_.size(), keys_.size()});
   return *this;
 }
 
@@ -269,7 +323,13 @@ Writer& Writer::end_array() {
 }
 
 Writer& Writer::key(std::string_view k) {
+  const bool sorted = !stack_.empty() && sorting(stack_.back());
+  if (sorted && members_.size() > stack_.back().first_member) members_.back().text_end = out_.size();
   before_value();
+  if (sorted) {
+    members_.push_back({keys_.size(), k.size(), out_.size(), out_.size()});
+    keys_ += k;
+  }
   append_string(out_, k);
   out_ += style_ == Style::pretty ? ": " : ":";
   after_key_ = true;
@@ -332,6 +392,8 @@ std::string Writer::take() {
   out_.clear();
   stack_.clear();
   after_key_ = false;
+  members_.clear();
+  keys_.clear();
   return result;
 }
 

@@ -12,6 +12,9 @@
 // output is always valid JSON.
 // Pretty style: one member or element per line, two blanks per level,
 // `"key": value`, empty containers as [] and {}, no trailing line feed.
+// Key order: objects come out with their members as written (records in
+// declaration order) or, for the exports, sorted in ascending byte order of
+// their keys; a record's field list is written once either way.
 #include <concepts>
 #include <cstdint>
 #include <map>
@@ -25,10 +28,11 @@
 namespace ventalora::json {
 
 enum class Style { compact, pretty };
+enum class KeyOrder { as_written, sorted };
 
 class Writer {
  public:
-  explicit Writer(Style style = Style::compact);
+  explicit Writer(Style style = Style::compact, KeyOrder order = KeyOrder::as_written);
 
   Writer& begin_object();
   Writer& end_object();
@@ -91,6 +95,9 @@ class Writer {
   // Splices an already written JSON value (compact text) in value position.
   Writer& raw(std::string_view json_text);
 
+  // Room for `bytes` more of output (large exports).
+  void reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+
   // The text written so far; the writer starts over empty.
   std::string take();
 
@@ -99,24 +106,58 @@ class Writer {
   Writer& write_unsigned(unsigned long long v);
   void before_value();
   void newline_indent(std::size_t depth);
+  void end_sorted_object();
 
   struct Level {
     bool is_object;
     bool empty = true;
+    // Sorted objects: where the members' text starts in out_, and where
+    // their entries start in members_ and keys_.
+    std::size_t text_start = 0;
+    std::size_t first_member = 0;
+    std::size_t first_key = 0;
   };
+  // A member of an open sorted object: its key (in keys_) and its text
+  // `"key": value` (in out_, after its separator). When the object ends with
+  // its members out of key order, they are laid out again in key order.
+  struct Member {
+    std::size_t key_at;
+    std::size_t key_size;
+    std::size_t text_begin;
+    std::size_t text_end;
+  };
+  // The key order last found for an object at one depth.
+  struct SortedKeys {
+    std::string keys;                // the keys as written, run together
+    std::vector<std::size_t> sizes;  // their sizes
+    std::vector<std::size_t> order;  // the members in key order
+    bool in_order = true;
+  };
+  bool sorting(const Level& level) const { return level.is_object && order_ == KeyOrder::sorted; }
+
   Style style_;
+  KeyOrder order_;
   std::string out_;
   std::vector<Level> stack_;
   bool after_key_ = false;
+  std::vector<Member> members_;
+  std::string keys_;
+  std::string scratch_;
+  std::vector<SortedKeys> sort_cache_;
 };
 
 // Any value the writer takes (record, list, optional, scalar) as JSON text.
 template <class T>
-std::string to_text(const T& v, Style style = Style::compact) {
-  Writer w(style);
+std::string to_text(const T& v, Style style = Style::compact, KeyOrder order = KeyOrder::as_written) {
+  Writer w(style, order);
   w.value(v);
   return w.take();
 }
+
+// Writes a parsed JSON value with the layout above, without recursion, so any
+// depth is safe. Objects come out in ascending byte order of their keys (the
+// order nlohmann::json keeps them in).
+void write_parsed(Writer& w, const nlohmann::json& v);
 
 // The float layout above; "null" when `d` is not finite.
 std::string format_double(double d);
@@ -127,8 +168,11 @@ void append_double(std::string& out, double d);
 // Appends `s` as a JSON string literal (quotes included) to `out`.
 void append_string(std::string& out, std::string_view s);
 
-// Writes a JSON value with the layout above. Objects come out in ascending
-// byte order of their keys (the order nlohmann::json keeps them in).
+// `text` as a JSON string literal, byte for byte what append_string gives,
+// built inside `text`'s own buffer (for texts of tens of megabytes).
+std::string string_literal_in_place(std::string text);
+
+// A parsed JSON value as text (write_parsed).
 std::string dump(const nlohmann::json& v, Style style = Style::compact);
 
 }  // namespace ventalora::json

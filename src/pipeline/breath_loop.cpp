@@ -4,10 +4,8 @@
 
 #include "calc/frame_validation.h"
 #include "calc/gas_exchange.h"
-#include "db/store.h"
 #include "json/event_payloads.h"
 #include "log/log.h"
-#include "pipeline/breath_records.h"
 #include "pipeline/next_item.h"
 
 namespace ventalora::pipeline {
@@ -28,7 +26,7 @@ std::string joined_failures(const std::vector<calc::ValidationFailure>& failures
 boost::asio::awaitable<BreathOutcome> process_breath(const BreathLoopContext& ctx, calc::BreathSmoother& smoother,
                                                      const calc::BreathFrame& frame) {
   auto logger = log::get(log::kApp);
-  const bool recording_at_start = ctx.recording->load();
+  const bool recording_at_start = ctx.target.recording->load();
 
   const auto failures = calc::validate_frame(frame);
   if (recording_at_start && !failures.empty()) {
@@ -50,30 +48,12 @@ boost::asio::awaitable<BreathOutcome> process_breath(const BreathLoopContext& ct
     co_return BreathOutcome::rejected_by_smoother;
   }
 
-  std::int32_t second = 0;
-  {
-    auto clock_start = co_await ctx.live_clock->lock();
-    second = whole_seconds_since(*clock_start, ctx.clock->now());
-  }
+  const std::int32_t second = co_await ctx.target.live_second();
   SensorValues sensors;
   sensors.hr = *co_await ctx.latest.hr->lock();
   sensors.power = *co_await ctx.latest.power->lock();
   sensors.cadence = *co_await ctx.latest.cadence->lock();
-
-  json::emit(ctx.events, json::events::kBreathData, live_reading(*smoothed, second, sensors));
-
-  if (!ctx.recording->load()) co_return BreathOutcome::emitted;
-
-  // The insert happens under the session-id lock, so a stop that takes the
-  // id either waits for this row (and counts it) or leaves none to write to.
-  auto session_id = co_await ctx.current_session_id->lock();
-  if (!*session_id) co_return BreathOutcome::emitted;
-  auto inserted = db::Store{ctx.db_path}.insert_reading(new_reading(**session_id, *smoothed, second, sensors));
-  if (!inserted) {
-    logger->error("Failed to save reading: {}", inserted.error());
-    co_return BreathOutcome::store_failed;
-  }
-  co_return BreathOutcome::stored;
+  co_return co_await show_and_store(ctx.target, ctx.events, *smoothed, second, sensors, {log::kApp, "reading"});
 }
 
 boost::asio::awaitable<void> breath_data_loop(BreathLoopContext ctx, runtime::Receiver<calc::BreathFrame> breath_rx,

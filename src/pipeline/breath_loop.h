@@ -3,41 +3,24 @@
 // reading ("breath-data") and, while recording, a stored row. One per
 // preview; it ends when the analyser's breath channel closes, after one
 // "device-disconnected" with "spiro".
-#include <memory>
-#include <string>
-
 #include <boost/asio/awaitable.hpp>
 
 #include "calc/breath_frame.h"
 #include "calc/metabolic_model.h"
 #include "calc/smoothing.h"
 #include "json/event_sink.h"
+#include "pipeline/breath_store.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"
 #include "runtime/channel.h"
-#include "runtime/clock.h"
 
 namespace ventalora::pipeline {
 
 struct BreathLoopContext {
   json::EventSinkPtr events;
-  std::string db_path;
-  RecordingFlag recording;
+  RecordingTarget target;
   calc::MetabolicModel model;  // the preview's, kept for the loop's whole life
-  LiveClockCell live_clock;
   LatestValues latest;
-  SessionIdCell current_session_id;
-  std::shared_ptr<runtime::Clock> clock;
-};
-
-// What became of one breath.
-enum class BreathOutcome {
-  emitted,             // shown, not stored (previewing, or no session id)
-  stored,              // shown and stored
-  store_failed,        // shown; the insert failed and was logged
-  invalid,             // recording and the frame failed validation
-  no_device_values,    // device-trusted model without device VO2/VCO2
-  rejected_by_smoother,
 };
 
 // Runs one breath through validation, gas exchange, smoothing, event and

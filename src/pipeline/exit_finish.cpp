@@ -17,12 +17,7 @@ using boost::asio::awaitable;
 using namespace boost::asio::experimental::awaitable_operators;
 
 awaitable<std::optional<std::string>> current_session(const LiveState& state) {
-  co_return *co_await state.current_session_id->lock();
-}
-
-awaitable<std::expected<void, std::string>> stop_analyser(const LiveState& state) {
-  auto manager = co_await state.ble_manager->lock();
-  co_return co_await manager->stop_live_mode();
+  co_return *co_await state.target.current_session_id->lock();
 }
 
 // The result of `op`, or none when `limit` of the clock's time passed first
@@ -42,7 +37,7 @@ runtime::Clock::Duration remaining(runtime::Clock& clock, runtime::Clock::Steady
 
 awaitable<ExitOutcome> finish_recording_at_exit(LiveState state, ExitBudget budget) {
   auto logger = log::get(log::kApp);
-  runtime::Clock& clock = *state.clock;
+  runtime::Clock& clock = *state.target.clock;
   const auto settle_by = clock.now() + budget.settle;
 
   auto session = co_await within(current_session(state), clock, budget.settle);
@@ -50,13 +45,13 @@ awaitable<ExitOutcome> finish_recording_at_exit(LiveState state, ExitBudget budg
 
   // No new breaths, then let the tasks store what is buffered while the
   // recording flag still stands.
-  auto stopped = co_await within(stop_analyser(state), clock, remaining(clock, settle_by));
+  auto stopped = co_await within(state.devices->stop_streams(), clock, remaining(clock, settle_by));
   if (stopped && !*stopped) logger->error("Failed to stop the analyser at exit: {}", stopped->error());
   if (state.tasks && !co_await state.tasks->drain(clock, remaining(clock, settle_by))) {
     logger->error("Live tasks did not settle at exit; finishing the session anyway");
   }
 
-  state.recording->store(false);
+  state.target.recording->store(false);
   auto finished = co_await within(finish_recorded_session(state), clock, budget.finish);
   if (!finished) {
     logger->error("Could not finish the recorded session at exit: the session is still in use");

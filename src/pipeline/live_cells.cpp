@@ -6,9 +6,9 @@
 namespace ventalora::pipeline {
 
 LatestValues make_latest_values() {
-  return {std::make_shared<runtime::AsyncMutex<std::optional<std::uint16_t>>>(),
-          std::make_shared<runtime::AsyncMutex<std::optional<std::int16_t>>>(),
-          std::make_shared<runtime::AsyncMutex<std::optional<double>>>()};
+  return {runtime::make_shared_cell<std::optional<std::uint16_t>>(),
+          runtime::make_shared_cell<std::optional<std::int16_t>>(),
+          runtime::make_shared_cell<std::optional<double>>()};
 }
 
 std::int32_t whole_seconds_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now) {
@@ -26,6 +26,11 @@ std::int64_t millis_since(std::optional<runtime::Clock::SteadyTime> start, runti
 boost::asio::awaitable<std::optional<std::string>> RecordingTarget::recording_session() const {
   if (!recording->load()) co_return std::nullopt;
   co_return *co_await current_session_id->lock();
+}
+
+boost::asio::awaitable<std::int32_t> RecordingTarget::live_second() const {
+  auto clock_start = co_await live_clock->lock();
+  co_return whole_seconds_since(*clock_start, clock->now());
 }
 
 boost::asio::awaitable<std::int64_t> RecordingTarget::live_millis() const {

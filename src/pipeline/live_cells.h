@@ -15,8 +15,7 @@
 
 namespace ventalora::pipeline {
 
-template <class T>
-using Shared = std::shared_ptr<runtime::AsyncMutex<T>>;
+using runtime::Shared;
 
 using SessionIdCell = Shared<std::optional<std::string>>;
 using LiveClockCell = Shared<std::optional<runtime::Clock::SteadyTime>>;
@@ -39,9 +38,10 @@ std::int32_t whole_seconds_since(std::optional<runtime::Clock::SteadyTime> start
 // Whole milliseconds from `start` to `now`, 0 without a start.
 std::int64_t millis_since(std::optional<runtime::Clock::SteadyTime> start, runtime::Clock::SteadyTime now);
 
-// Where a side task stores what arrives during a recording: the database, and
-// the cells that say whether a recording runs, under which session and since
-// when.
+// Where live values are stored during a recording: the database, and the
+// cells that say whether a recording runs, under which session and since
+// when. Shared by the live commands, the breath loop, the side tasks and the
+// demo sources.
 struct RecordingTarget {
   std::string db_path;
   RecordingFlag recording;
@@ -51,6 +51,8 @@ struct RecordingTarget {
 
   // The session being recorded; none outside a recording.
   boost::asio::awaitable<std::optional<std::string>> recording_session() const;
+  // Whole seconds on the live clock now, 0 before it starts.
+  boost::asio::awaitable<std::int32_t> live_second() const;
   // Whole milliseconds on the live clock now, 0 before it starts.
   boost::asio::awaitable<std::int64_t> live_millis() const;
 };

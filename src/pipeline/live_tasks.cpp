@@ -32,10 +32,6 @@ void LiveTasks::add(const std::shared_ptr<TaskProbe>& probe) {
   ++census_->running;
 }
 
-void LiveTasks::log_failure(std::exception_ptr error) noexcept {
-  if (error) runtime::detail::log_task_failure(error);
-}
-
 void LiveTasks::task_ended(Census& census) noexcept {
   std::lock_guard lock(census.mutex);
   if (census.running > 0) --census.running;

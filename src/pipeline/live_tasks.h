@@ -13,11 +13,11 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "pipeline/task_probe.h"
 #include "runtime/clock.h"
+#include "runtime/runtime.h"
 
 namespace ventalora::pipeline {
 
@@ -33,7 +33,7 @@ class LiveTasks {
   void spawn(const boost::asio::any_io_executor& executor, MakeTask make) {
     auto probe = std::make_shared<TaskProbe>(boost::asio::make_strand(executor));
     add(probe);
-    boost::asio::co_spawn(probe->strand(), watched(make(probe.get()), probe, census_), &log_failure);
+    runtime::spawn(probe->strand(), watched(make(probe.get()), probe, census_));
   }
 
   // Completes once every running task has handled what was buffered for it
@@ -56,7 +56,6 @@ class LiveTasks {
   };
 
   void add(const std::shared_ptr<TaskProbe>& probe);
-  static void log_failure(std::exception_ptr error) noexcept;
   static void task_ended(Census& census) noexcept;
   static boost::asio::awaitable<void> watched(boost::asio::awaitable<void> task, std::shared_ptr<TaskProbe> probe,
                                               std::shared_ptr<Census> census);

@@ -11,88 +11,65 @@
 
 namespace ventalora::pipeline {
 
-namespace {
-
-// Everything a started analyser and its sensors handed over.
-struct PreviewChannels {
-  std::optional<ble::LiveChannels> live;
-  std::optional<runtime::Receiver<ble::Kvx1RawSample>> raw_rx;
-  std::optional<runtime::Receiver<json::HrData>> hr_rx;
-  std::optional<runtime::Receiver<ble::PowerMeasurement>> power_rx;
-};
-
-}  // namespace
-
-std::optional<calc::MetabolicModel> model_for(ble::SpiroKind kind) {
+std::optional<calc::MetabolicModel> model_for(ble::DeviceType kind) {
   switch (kind) {
-    case ble::SpiroKind::Calibre:
+    case ble::DeviceType::Calibre:
       return calc::MetabolicModel::Calibre;
-    case ble::SpiroKind::Vo2Master:
+    case ble::DeviceType::Vo2Master:
       return calc::MetabolicModel::DeviceTrusted;
-    case ble::SpiroKind::Kvx1:
+    case ble::DeviceType::Kvx1:
       return calc::MetabolicModel::Kvx1;
-    case ble::SpiroKind::None:
+    case ble::DeviceType::CyclingPower:
+    case ble::DeviceType::HeartRate:
       break;
   }
   return std::nullopt;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
-    LiveState state, json::EventSinkPtr events, boost::asio::any_io_executor executor,
-    bool record_raw) {
+    LiveState state, json::EventSinkPtr events, boost::asio::any_io_executor executor, bool record_raw) {
   auto logger = log::get(log::kApp);
-  const auto started_at = state.clock->now();
-  *co_await state.live_clock->lock() = started_at;
-  state.recording->store(false);
+  const RecordingTarget& target = state.target;
+  const auto started_at = target.clock->now();
+  *co_await target.live_clock->lock() = started_at;
+  target.recording->store(false);
 
-  PreviewChannels channels;
-  calc::MetabolicModel model{};
-  {
-    auto manager = co_await state.ble_manager->lock();
-    if (manager->spiro.kind == ble::SpiroKind::Kvx1) manager->spiro.raw_wanted = record_raw;
-    auto live = co_await manager->start_live_mode();
-    if (!live) co_return std::unexpected(std::move(live.error()));
-    channels.live = std::move(*live);
-    if (manager->spiro.kind == ble::SpiroKind::Kvx1) channels.raw_rx = std::exchange(manager->spiro.raw_rx, std::nullopt);
-    channels.hr_rx = manager->start_hr_stream();
-    channels.power_rx = manager->start_power_stream();
-
-    auto chosen = manager->spiro.connected ? model_for(manager->spiro.kind) : std::nullopt;
-    if (!chosen) {
-      // Dropping the receivers ends their producers at their next send.
-      co_return std::unexpected(std::string("No spirometry device connected \u2014 cannot select a metabolic model"));
-    }
-    model = *chosen;
+  auto started = co_await state.devices->start_streams(record_raw);
+  if (!started) co_return std::unexpected(std::move(started.error()));
+  PreviewStreams streams = std::move(*started);
+  const auto model = streams.analyser ? model_for(*streams.analyser) : std::nullopt;
+  if (!model) {
+    // Dropping the receivers ends their producers at their next send.
+    co_return std::unexpected(std::string("No spirometry device connected \u2014 cannot select a metabolic model"));
   }
 
-  *co_await state.metabolic_model->lock() = model;
-  logger->info("Metabolic model for this session: {}", calc::model_id(model));
-  json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(model));
+  *co_await state.metabolic_model->lock() = *model;
+  logger->info("Metabolic model for this session: {}", calc::model_id(*model));
+  json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(*model));
 
   LiveTasks& tasks = *state.tasks;
-  tasks.spawn(executor, [events, rx = std::move(channels.live->battery_rx)](TaskProbe* probe) mutable {
+  ble::LiveStreams& analyser = streams.analyser_streams;
+  tasks.spawn(executor, [events, rx = std::move(analyser.battery_rx)](TaskProbe* probe) mutable {
     return spiro_battery_forwarder(events, std::move(rx), probe);
   });
-  if (channels.raw_rx) {
-    RawConsumerContext raw{state.db_path, state.recording, state.current_session_id, state.live_clock, state.clock};
-    tasks.spawn(executor, [raw, rx = std::move(*channels.raw_rx)](TaskProbe* probe) mutable {
-      return raw_stream_consumer(raw, std::move(rx), probe);
+  if (analyser.raw_rx) {
+    tasks.spawn(executor, [target, rx = std::move(*analyser.raw_rx)](TaskProbe* probe) mutable {
+      return raw_stream_consumer(target, std::move(rx), probe);
     });
   }
   LatestValues latest = make_latest_values();
-  if (channels.hr_rx) {
-    tasks.spawn(executor, [events, cell = latest.hr, rx = std::move(*channels.hr_rx)](TaskProbe* probe) mutable {
+  for (auto& hr_rx : streams.heart_rate) {
+    tasks.spawn(executor, [events, cell = latest.hr, rx = std::move(hr_rx)](TaskProbe* probe) mutable {
       return hr_stream_consumer(events, std::move(rx), cell, probe);
     });
   }
-  if (channels.power_rx) {
-    tasks.spawn(executor, [events, latest, rx = std::move(*channels.power_rx)](TaskProbe* probe) mutable {
+  for (auto& power_rx : streams.power) {
+    tasks.spawn(executor, [events, latest, rx = std::move(power_rx)](TaskProbe* probe) mutable {
       return power_stream_consumer(events, std::move(rx), latest.power, latest.cadence, probe);
     });
   }
-  BreathLoopContext loop{events,          state.db_path, state.recording,          model,
-                         state.live_clock, latest,        state.current_session_id, state.clock};
-  tasks.spawn(executor, [loop, rx = std::move(channels.live->breath_rx)](TaskProbe* probe) mutable {
+  BreathLoopContext loop{events, target, *model, latest};
+  tasks.spawn(executor, [loop, rx = std::move(analyser.breath_rx)](TaskProbe* probe) mutable {
     return breath_data_loop(loop, std::move(rx), probe);
   });
 
@@ -101,15 +78,11 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState state, json::EventSinkPtr events) {
-  state.recording->store(false);
-  *co_await state.live_clock->lock() = std::nullopt;
+  state.target.recording->store(false);
+  *co_await state.target.live_clock->lock() = std::nullopt;
   *co_await state.metabolic_model->lock() = std::nullopt;
   json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(std::nullopt));
-  {
-    auto manager = co_await state.ble_manager->lock();
-    auto stopped = co_await manager->stop_live_mode();
-    if (!stopped) co_return std::unexpected(std::move(stopped.error()));
-  }
+  if (auto stopped = co_await state.devices->stop_streams(); !stopped) co_return stopped;
   log::get(log::kApp)->info("Preview stopped");
   co_return std::expected<void, std::string>{};
 }

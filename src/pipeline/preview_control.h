@@ -9,20 +9,19 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "ble/device_info.h"
 #include "calc/metabolic_model.h"
 #include "json/event_sink.h"
 #include "pipeline/live_state.h"
 
 namespace ventalora::pipeline {
 
-// Starts the analyser's streaming (holding the device manager across its
-// whole start sequence), chooses the model from the analyser, emits
+// Starts the devices' streams, chooses the model from the analyser, emits
 // "metabolic-mode" and starts the preview's tasks on `executor`. Errors: the
-// texts of BleManager::start_live_mode, or "No spirometry device connected —
-// cannot select a metabolic model".
+// devices' texts (LiveDevices::start_streams), or "No spirometry device
+// connected — cannot select a metabolic model".
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
-    LiveState state, json::EventSinkPtr events, boost::asio::any_io_executor executor,
-    bool record_raw);
+    LiveState state, json::EventSinkPtr events, boost::asio::any_io_executor executor, bool record_raw);
 
 // Clears the recording flag, the live clock and the model (emitting
 // "metabolic-mode" null), then stops the analyser. The session id is left.
@@ -31,7 +30,7 @@ boost::asio::awaitable<std::expected<void, std::string>> stop_preview(LiveState 
 // The model in force, if any.
 boost::asio::awaitable<std::optional<calc::MetabolicModel>> get_metabolic_mode(LiveState state);
 
-// The model that an analyser of this kind needs; none without an analyser.
-std::optional<calc::MetabolicModel> model_for(ble::SpiroKind kind);
+// The model that an analyser of this kind needs; none for other kinds.
+std::optional<calc::MetabolicModel> model_for(ble::DeviceType kind);
 
 }  // namespace ventalora::pipeline

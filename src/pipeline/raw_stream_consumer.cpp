@@ -39,7 +39,7 @@ db::RawSample stored_sample(const ble::Kvx1RawSample& s, std::int64_t t_ms) {
 
 }  // namespace
 
-boost::asio::awaitable<void> raw_stream_consumer(RawConsumerContext ctx,
+boost::asio::awaitable<void> raw_stream_consumer(RecordingTarget ctx,
                                                  runtime::Receiver<ble::Kvx1RawSample> raw_rx, TaskProbe* probe) {
   Batch batch;
   batch.samples.reserve(kRawBatchSize);

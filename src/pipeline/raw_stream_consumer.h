@@ -19,10 +19,9 @@ namespace ventalora::pipeline {
 
 inline constexpr std::size_t kRawBatchSize = 30;
 
-using RawConsumerContext = RecordingTarget;
 
 // With a probe, a drain request also stores the partial batch.
-boost::asio::awaitable<void> raw_stream_consumer(RawConsumerContext ctx,
+boost::asio::awaitable<void> raw_stream_consumer(RecordingTarget ctx,
                                                  runtime::Receiver<ble::Kvx1RawSample> raw_rx,
                                                  TaskProbe* probe = nullptr);
 

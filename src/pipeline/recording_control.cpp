@@ -9,7 +9,6 @@
 #include "json/time_text.h"
 #include "log/log.h"
 #include "pipeline/metabolic_mode.h"
-#include "pipeline/reading_count.h"
 #include "pipeline/session_row.h"
 
 namespace ventalora::pipeline {
@@ -25,30 +24,24 @@ std::string session_title(std::string_view activity_type, runtime::Clock::UtcTim
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
-    LiveState state, RecordingArgs args, std::function<DemoFlags()> demo_flags) {
-  const db::Store store{state.db_path};
+boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(LiveState state,
+                                                                                RecordingArgs args) {
+  const RecordingTarget& target = state.target;
+  const db::Store store{target.db_path};
   auto person = store.get_active_person();
   if (!person) co_return std::unexpected("DB error: " + person.error());
   if (!*person) co_return std::unexpected(std::string("No active person. Create a person first."));
 
-  DeviceRecords devices;
-  std::optional<calc::MetabolicModel> model;
-  DemoFlags demo;
-  {
-    auto manager = co_await state.ble_manager->lock();
-    devices = read_device_records(*manager);
-    model = *co_await state.metabolic_model->lock();
-    demo = demo_flags ? demo_flags() : DemoFlags{};
-  }
+  const DeviceRecords devices = co_await state.devices->recording_devices();
+  const std::optional<calc::MetabolicModel> model = *co_await state.metabolic_model->lock();
 
   NewRecording recording;
   recording.person_id = (*person)->id;
   recording.activity_type = args.activity_type.value_or("general");
   recording.protocol_config = std::move(args.protocol_config);
-  recording.name = session_title(recording.activity_type, state.clock->utc_now());
+  recording.name = session_title(recording.activity_type, target.clock->utc_now());
 
-  auto session = store.create_session(new_session_row(recording, devices, model, demo));
+  auto session = store.create_session(new_session_row(recording, devices, model));
   if (!session) co_return std::unexpected("Failed to create session: " + session.error());
   const std::string id = session->id;
 
@@ -60,44 +53,42 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
     }
   }
 
-  *co_await state.current_session_id->lock() = id;
-  const auto started_at = state.clock->now();
-  *co_await state.live_clock->lock() = started_at;
-  state.recording->store(true);  // last: whoever sees it also sees the id and the clock
+  *co_await target.current_session_id->lock() = id;
+  const auto started_at = target.clock->now();
+  *co_await target.live_clock->lock() = started_at;
+  target.recording->store(true);  // last: whoever sees it also sees the id and the clock
 
   log::get(log::kApp)->info("Recording started, session ID: {}", id);
   co_return id;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(LiveState state) {
-  auto session_id = co_await state.current_session_id->lock();
+  const RecordingTarget& target = state.target;
+  auto session_id = co_await target.current_session_id->lock();
   if (!*session_id) co_return std::expected<void, std::string>{};
   const std::string id = std::exchange(*session_id, std::nullopt).value();
 
   std::optional<runtime::Clock::SteadyTime> started_at;
   {
-    auto clock_start = co_await state.live_clock->lock();
+    auto clock_start = co_await target.live_clock->lock();
     started_at = std::exchange(*clock_start, std::nullopt);
   }
-  const std::int32_t duration = whole_seconds_since(started_at, state.clock->now());
-  const std::string ended_at = json::rfc3339_utc(state.clock->utc_now());
+  const std::int32_t duration = whole_seconds_since(started_at, target.clock->now());
+  const std::string ended_at = json::rfc3339_utc(target.clock->utc_now());
 
-  auto total = count_readings(state.db_path, id);
+  const db::Store store{target.db_path};
+  auto total = store.count_readings(id);
   if (!total) co_return std::unexpected("Failed to update session: " + total.error());
-  auto finished = db::Store{state.db_path}.finish_session(id, "completed", ended_at, duration, *total);
+  auto finished = store.finish_session(id, "completed", ended_at, duration, *total);
   if (!finished) co_return std::unexpected("Failed to update session: " + finished.error());
   co_return std::expected<void, std::string>{};
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, json::EventSinkPtr events) {
-  state.recording->store(false);
+  state.target.recording->store(false);
   *co_await state.metabolic_model->lock() = std::nullopt;
   json::emit(events, json::events::kMetabolicMode, metabolic_mode_payload(std::nullopt));
-  {
-    auto manager = co_await state.ble_manager->lock();
-    auto stopped = co_await manager->stop_live_mode();
-    if (!stopped) co_return std::unexpected(std::move(stopped.error()));
-  }
+  if (auto stopped = co_await state.devices->stop_streams(); !stopped) co_return stopped;
   co_return co_await finish_recorded_session(state);
 }
 

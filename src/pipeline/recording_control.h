@@ -1,7 +1,6 @@
 #pragma once
 // Turning a running preview into a recording and ending it.
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,18 +16,18 @@ struct RecordingArgs {
   std::optional<std::string> protocol_config;  // JSON text, stored as received
 };
 
-// Creates the session row of the active person with the connected devices,
-// the model and the demo flags (read while the device manager is held),
-// stores a connected VO2 Master's snapshot event, then sets the session id,
-// restarts the live clock and sets the recording flag last. Returns the id.
+// Creates the session row of the active person with the connected devices
+// and their demo flags (read in one piece) and the model, stores a connected
+// VO2 Master's snapshot event, then sets the session id, restarts the live
+// clock and sets the recording flag last. Returns the id.
 // Errors: "DB error: {e}", "No active person. Create a person first.",
 // "Failed to create session: {e}".
-boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
-    LiveState state, RecordingArgs args, std::function<DemoFlags()> demo_flags);
+boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(LiveState state,
+                                                                                RecordingArgs args);
 
 // Clears the recording flag and the model (emitting "metabolic-mode" null),
 // stops the analyser, then finishes the session being recorded, if any.
-// Errors: the texts of BleManager::stop_live_mode (nothing finished then),
+// Errors: the texts of LiveDevices::stop_streams (nothing finished then),
 // "Failed to update session: {e}".
 boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, json::EventSinkPtr events);
 

@@ -6,8 +6,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/live_records.h"
-#include "json/event_payloads.h"
+#include "ble/cycling_power.h"
+#include "ble/heart_rate.h"
 #include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"
@@ -16,14 +16,15 @@
 namespace ventalora::pipeline {
 
 // Per record: latest_hr := its heart rate, then "hr-data" with the record.
-boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events, runtime::Receiver<json::HrData> hr_rx,
+boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events,
+                                                runtime::Receiver<ble::HeartRateMeasurement> hr_rx,
                                                 Shared<std::optional<std::uint16_t>> latest_hr,
                                                 TaskProbe* probe = nullptr);
 
 // Per record: latest_power := its power, latest_cadence := its cadence when
 // it has one, then "power-data".
 boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
-                                                   runtime::Receiver<ble::PowerMeasurement> power_rx,
+                                                   runtime::Receiver<ble::CyclingPowerMeasurement> power_rx,
                                                    Shared<std::optional<std::int16_t>> latest_power,
                                                    Shared<std::optional<double>> latest_cadence,
                                                    TaskProbe* probe = nullptr);

@@ -20,14 +20,6 @@ bool is_power(ble::DeviceType t) { return t == ble::DeviceType::CyclingPower; }
 
 }  // namespace
 
-DeviceRecords read_device_records(const ble::BleManager& manager) {
-  DeviceRecords records;
-  records.sensors = manager.sensor_infos();
-  records.vo2master = manager.vo2master_snapshot();
-  if (manager.has_connected_analyser() && manager.spiro_info) records.spiro_info = *manager.spiro_info;
-  return records;
-}
-
 std::optional<std::string> protocol_type(const std::optional<std::string>& protocol_config) {
   if (!protocol_config) return std::nullopt;
   const auto parsed = nlohmann::json::parse(*protocol_config, nullptr, false);
@@ -42,7 +34,7 @@ std::string recorded_venturi(std::uint8_t venturi_code) {
 }
 
 db::NewSession new_session_row(const NewRecording& recording, const DeviceRecords& devices,
-                               std::optional<calc::MetabolicModel> model, DemoFlags demo) {
+                               std::optional<calc::MetabolicModel> model) {
   db::NewSession row;
   row.person_id = recording.person_id;
   row.name = recording.name;
@@ -68,9 +60,9 @@ db::NewSession new_session_row(const NewRecording& recording, const DeviceRecord
     if (analyser->battery) row.spiro_battery_pct = static_cast<std::int32_t>(*analyser->battery);
   }
 
-  row.spiro_is_demo = demo.analyser;
-  row.hr_is_demo = demo.heart_rate;
-  row.power_is_demo = demo.power;
+  row.spiro_is_demo = devices.demo.analyser;
+  row.hr_is_demo = devices.demo.heart_rate;
+  row.power_is_demo = devices.demo.power;
   if (model) row.metabolic_model = std::string(calc::model_id(*model));
 
   if (devices.vo2master) {

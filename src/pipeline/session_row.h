@@ -4,22 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ble/device_info.h"
-#include "ble/manager.h"
 #include "calc/metabolic_model.h"
 #include "db/session.h"
-#include "pipeline/live_state.h"
+#include "pipeline/live_devices.h"
 
 namespace ventalora::pipeline {
-
-// What a new recording takes from the device manager while it holds its lock.
-struct DeviceRecords {
-  std::vector<ble::DeviceInfo> sensors;           // map order
-  std::optional<ble::Vo2MasterSnapshot> vo2master;  // while a VO2 Master is connected
-  std::optional<ble::DeviceInfo> spiro_info;       // when the slot's analyser is marked connected
-};
-
-DeviceRecords read_device_records(const ble::BleManager& manager);
 
 // The text under "type" of a protocol configuration given as JSON text;
 // none when it is absent, not JSON, not an object or "type" is not a text.
@@ -36,6 +25,6 @@ struct NewRecording {
 };
 
 db::NewSession new_session_row(const NewRecording& recording, const DeviceRecords& devices,
-                               std::optional<calc::MetabolicModel> model, DemoFlags demo);
+                               std::optional<calc::MetabolicModel> model);
 
 }  // namespace ventalora::pipeline

@@ -9,25 +9,25 @@
 
 namespace ventalora::pipeline {
 
-boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext ctx,
+boost::asio::awaitable<void> vo2master_status_forwarder(json::EventSinkPtr events, RecordingTarget target,
                                                         runtime::Receiver<ble::Vo2MasterStatusUpdate> status_rx,
                                                         TaskProbe* probe) {
   auto logger = log::get(log::kApp);
   while (auto update = co_await next_item(status_rx, probe)) {
-    json::emit(ctx.events, json::events::kVo2MasterStatus, update->status);
+    json::emit(events, json::events::kVo2MasterStatus, update->status);
     if (!update->event) continue;
 
-    const std::optional<std::string> session_id = co_await ctx.target.recording_session();
+    const std::optional<std::string> session_id = co_await target.recording_session();
     if (!session_id) continue;
-    const std::int64_t t_ms = co_await ctx.target.live_millis();
+    const std::int64_t t_ms = co_await target.live_millis();
     const ble::AnalyzerEvent& event = *update->event;
     db::AnalyzerEventRow row{t_ms, "vo2master", event.kind, event.code, event.message};
-    if (auto stored = db::Store{ctx.target.db_path}.insert_analyzer_event(*session_id, row); !stored) {
+    if (auto stored = db::Store{target.db_path}.insert_analyzer_event(*session_id, row); !stored) {
       logger->error("Failed to save VO2 Master event: {}", stored.error());
     }
   }
   logger->info("VO2 Master status forwarder ended");
-  json::emit(ctx.events, json::events::kVo2MasterStatus, std::optional<ble::Vo2MasterStatus>{});
+  json::emit(events, json::events::kVo2MasterStatus, std::optional<ble::Vo2MasterStatus>{});
 }
 
 }  // namespace ventalora::pipeline

@@ -18,12 +18,7 @@
 
 namespace ventalora::pipeline {
 
-struct StatusForwarderContext {
-  json::EventSinkPtr events;
-  RecordingTarget target;
-};
-
-boost::asio::awaitable<void> vo2master_status_forwarder(StatusForwarderContext ctx,
+boost::asio::awaitable<void> vo2master_status_forwarder(json::EventSinkPtr events, RecordingTarget target,
                                                         runtime::Receiver<ble::Vo2MasterStatusUpdate> status_rx,
                                                         TaskProbe* probe = nullptr);
 

@@ -5,16 +5,71 @@
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include "app/window/navigation_rules.h"
 #include "log/log.h"
+#include "platform/scheme_handler.h"
 
 namespace ventalora::platform {
 
 namespace {
 
 std::string url_text(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
+bool allowed(const QUrl& url) {
+  const std::string scheme = url.scheme().toStdString();
+  const std::string host = url.host().toStdString();
+  const std::string text = url_text(url);
+  return app::is_navigation_allowed({scheme, host, text});
+}
+
+void log_blocked(const QUrl& url) { log::get(log::kApp)->warn("Blocked navigation to {}", url_text(url)); }
+
+QString js_string(std::string_view text) {
+  QString quoted = QStringLiteral("'");
+  for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+    if (c == u'\\' || c == u'\'') quoted += u'\\';
+    quoted += c;
+  }
+  return quoted + u'\'';
+}
+
+// Runs before the page's own scripts in a world they cannot reach. The
+// page's navigation events (links, location, window.open onto itself, forms)
+// pass here first; one the rules refuse is cancelled and reported as a
+// console line starting with `prefix`, which javaScriptConsoleMessage turns
+// into the log line. The rules are those of is_navigation_allowed: scheme
+// and host of the interface's origin (any port, path, query or fragment) and
+// the exact address of the blank page.
+QString guard_script(const QString& prefix) {
+  return QStringLiteral(R"JS((() => {
+  if (typeof navigation === 'undefined') return
+  const report = console.info.bind(console)
+  const allowed = (address) => {
+    if (address === %1) return true
+    try {
+      const url = new URL(address)
+      return url.protocol === %2 && url.hostname === %3
+    } catch {
+      return false
+    }
+  }
+  navigation.addEventListener('navigate', (event) => {
+    const address = event.destination.url
+    if (allowed(address) || !event.cancelable) return
+    event.preventDefault()
+    report(%4 + address)
+  })
+})())JS")
+      .arg(js_string(app::kBlankPage), js_string(std::string(app::kAppScheme) + ":"), js_string(app::kAppHost),
+           js_string(prefix.toStdString()));
+}
 
 // Receives the first address of a window the page asked for (a link with
 // target "_blank", window.open), hands it to the system's browser when the
@@ -49,19 +104,61 @@ class LinkCatcher : public QWebEnginePage {
 
 }  // namespace
 
-GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent),
+      report_prefix_(QStringLiteral("ventalora-navigation-guard:%1 ").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))),
+      last_interface_url_(QString(kOrigin) + "/") {
   // The engine would otherwise hand addresses of schemes it does not know
   // (mailto:, tel:, ...) straight to the desktop, past the open rules.
   settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  install_guard_script();
+  // The address shown may still be a pending one; what counts is the
+  // committed entry, which a finished load or a same-document change updates.
+  connect(this, &QWebEnginePage::urlChanged, this, [this] { check_committed_address(); });
+  connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) check_committed_address();
+  });
+}
+
+void GuardedPage::install_guard_script() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("ventalora-navigation-guard"));
+  script.setSourceCode(guard_script(report_prefix_));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  scripts().insert(script);
+}
+
+void GuardedPage::check_committed_address() {
+  const QUrl committed = history()->currentItem().url();
+  if (committed.isEmpty() || committed == undone_url_) return;
+  if (allowed(committed)) {
+    undone_url_.clear();
+    if (committed.scheme() == QLatin1String(kScheme)) last_interface_url_ = committed;
+    return;
+  }
+  undone_url_ = committed;
+  log_blocked(committed);
+  load(last_interface_url_);
 }
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-  const std::string scheme = url.scheme().toStdString();
-  const std::string host = url.host().toStdString();
-  const std::string text = url_text(url);
-  if (app::is_navigation_allowed({scheme, host, text})) return true;
-  log::get(log::kApp)->warn("Blocked navigation to {}", text);
+  if (allowed(url)) return true;
+  log_blocked(url);
   return false;
+}
+
+void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                           const QString& source) {
+  if (!message.startsWith(report_prefix_)) {
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    return;
+  }
+  const QUrl url(message.mid(report_prefix_.size()));
+  // The script refuses by the same rules; an address they allow is never
+  // reported, and it is not logged as refused should that ever change.
+  if (!allowed(url)) log_blocked(url);
 }
 
 QWebEnginePage* GuardedPage::createWindow(WebWindowType) { return new LinkCatcher(profile(), this); }

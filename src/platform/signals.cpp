@@ -31,8 +31,8 @@ void route_termination_signals(std::function<void()> on_signal) {
   action.sa_handler = on_raw_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  // SIGHUP: the terminal was closed or the login session ended.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace ventalora::platform

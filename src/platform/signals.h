@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM and SIGINT end the program the way closing its window does.
+// SIGTERM, SIGINT and SIGHUP end the program the way closing its window does.
 #include <functional>
 
 namespace ventalora::platform {

@@ -99,4 +99,13 @@ class AsyncMutex {
   T value_;
 };
 
+// A value shared between tasks behind its own async mutex.
+template <class T>
+using Shared = std::shared_ptr<AsyncMutex<T>>;
+
+template <class T>
+Shared<T> make_shared_cell(T value = T{}) {
+  return std::make_shared<AsyncMutex<T>>(std::move(value));
+}
+
 }  // namespace ventalora::runtime

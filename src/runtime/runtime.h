@@ -52,6 +52,15 @@ class TaskHandle {
   std::shared_ptr<detail::AbortState> state_;
 };
 
+// Starts a detached task on `executor`: an awaitable or a callable returning
+// one. An exception escaping the task is logged, not rethrown.
+template <class Executor, class F>
+void spawn(const Executor& executor, F&& task) {
+  boost::asio::co_spawn(executor, std::forward<F>(task), [](std::exception_ptr error, auto&&...) {
+    if (error) detail::log_task_failure(error);
+  });
+}
+
 class Runtime {
  public:
   // worker_threads 0: the hardware concurrency, at least 2.
@@ -66,12 +75,7 @@ class Runtime {
   // Starts a detached task on executor(): either an awaitable or a callable
   // returning one. An exception escaping the task is logged, not rethrown.
   template <class F>
-  void spawn(F&& task) {
-    auto done = [](std::exception_ptr error, auto&&...) {
-      if (error) detail::log_task_failure(error);
-    };
-    boost::asio::co_spawn(executor(), std::forward<F>(task), std::move(done));
-  }
+  void spawn(F&& task);
 
   // Like spawn(), and the task can be aborted through the handle. The task
   // runs on a strand of executor() (so an abort never races its steps).
@@ -96,6 +100,11 @@ class Runtime {
   boost::asio::thread_pool blocking_;
   std::atomic<bool> stopped_{false};
 };
+
+template <class F>
+void Runtime::spawn(F&& task) {
+  runtime::spawn(executor(), std::forward<F>(task));
+}
 
 // Runs `task` on `executor` and blocks the calling thread until it finishes,
 // returning its value or rethrowing its exception. For the main thread and

@@ -115,23 +115,5 @@ TEST(Exit, OtherRunEventsDoNothing) {
   EXPECT_TRUE(log.texts().empty());
 }
 
-TEST(Utf8, AcceptsOnlyWellFormedText) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"/home/ana/.local/share", true},
-      {"/home/J\xC3\xBCrgen/\xE2\x80\x94/\xF0\x9F\x98\x80", true},
-      {"caf\xE9", false},              // Latin-1 byte
-      {"\xC0\xAF", false},             // overlong slash
-      {"\xED\xA0\x80", false},         // surrogate
-      {"\xF4\x90\x80\x80", false},     // past U+10FFFF
-      {"\xE2\x80", false},             // cut short
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-}
-
 }  // namespace
 }  // namespace ventalora::app

@@ -1,12 +1,17 @@
 #include "ble/manager.h"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+
+#include "ble/support/fake_drivers.h"
 
 namespace ventalora::ble {
 namespace {
+
+using testing::FakeAnalyserDriver;
+using testing::FakeSensorDriver;
 
 template <class T>
 T run(boost::asio::awaitable<T> task) {
@@ -18,26 +23,9 @@ T run(boost::asio::awaitable<T> task) {
   return std::move(*out);
 }
 
-// Hands out fresh channels and remembers whether raw samples were asked for.
-class ScriptedAnalyser final : public AnalyserLink {
- public:
-  boost::asio::awaitable<std::expected<LiveStreams, std::string>> start_live(bool raw_wanted) override {
-    asked_raw = raw_wanted;
-    auto [breath_tx, breath_rx] = runtime::channel<calc::BreathFrame>(kBreathChannelCapacity);
-    auto [battery_tx, battery_rx] = runtime::channel<std::uint8_t>(kBatteryChannelCapacity);
-    auto [raw_tx, raw_rx] = runtime::channel<Kvx1RawSample>(kRawChannelCapacity);
-    co_return LiveStreams{std::move(breath_rx), std::move(battery_rx),
-                          raw_wanted ? std::optional(std::move(raw_rx)) : std::nullopt};
-  }
-  boost::asio::awaitable<std::expected<void, std::string>> stop_live() override {
-    co_return std::unexpected(std::string("Failed to write CMD_STOP: gone"));
-  }
-  bool asked_raw = false;
-};
-
 TEST(BleManager, AFreshManagerHasNothingToStream) {
   BleManager manager;
-  auto started = run(manager.start_live_mode());
+  auto started = run(manager.start_live_mode({.raw_wanted = true}));
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "No spirometry device connected");
   EXPECT_TRUE(run(manager.stop_live_mode()));
@@ -45,51 +33,83 @@ TEST(BleManager, AFreshManagerHasNothingToStream) {
   EXPECT_FALSE(manager.start_power_stream());
   EXPECT_TRUE(manager.sensor_infos().empty());
   EXPECT_FALSE(manager.vo2master_snapshot());
-  EXPECT_FALSE(manager.has_connected_analyser());
-  EXPECT_EQ(manager.vo2master_venturi, 1);
-  EXPECT_EQ(manager.vo2master_mask, 3);
+  EXPECT_FALSE(manager.connected_analyser());
 }
 
-TEST(BleManager, AnAnalyserWithoutDeviceHandlesIsNotConnected) {
+TEST(BleManager, AnAnalyserWithoutItsDriverIsNotConnected) {
   BleManager manager;
-  manager.spiro.kind = SpiroKind::Calibre;
-  manager.spiro.connected = true;
-  EXPECT_EQ(run(manager.start_live_mode()).error(), "Not connected");
+  manager.spiro = {DeviceType::Calibre, true, nullptr};
+  EXPECT_EQ(run(manager.start_live_mode({})).error(), "Not connected");
   EXPECT_EQ(run(manager.stop_live_mode()).error(), "Not connected");
 }
 
-TEST(BleManager, RawSamplesStayInTheSlotOnlyForAKvx1ThatWantsThem) {
+TEST(BleManager, RawSamplesAreAskedForAndHandedOverOnlyForAKvx1) {
   struct Case {
-    SpiroKind kind;
+    DeviceType kind;
     bool raw_wanted;
     bool asked;
   };
-  const Case cases[] = {{SpiroKind::Kvx1, true, true}, {SpiroKind::Kvx1, false, false}, {SpiroKind::Calibre, true, false}};
+  const Case cases[] = {
+      {DeviceType::Kvx1, true, true}, {DeviceType::Kvx1, false, false}, {DeviceType::Calibre, true, false}};
   for (const auto& c : cases) {
     BleManager manager;
-    auto link = std::make_shared<ScriptedAnalyser>();
-    manager.spiro = {c.kind, true, link, c.raw_wanted, std::nullopt};
-    ASSERT_TRUE(run(manager.start_live_mode()));
-    EXPECT_EQ(link->asked_raw, c.asked);
-    EXPECT_EQ(manager.spiro.raw_rx.has_value(), c.asked);
+    auto driver = std::make_shared<FakeAnalyserDriver>();
+    manager.spiro = {c.kind, true, driver};
+    auto streams = run(manager.start_live_mode({.raw_wanted = c.raw_wanted}));
+    ASSERT_TRUE(streams);
+    EXPECT_EQ(driver->last_options->raw_wanted, c.asked);
+    EXPECT_EQ(streams->raw_rx.has_value(), c.asked);
+    driver->stop_error = "Failed to write CMD_STOP: gone";
     EXPECT_EQ(run(manager.stop_live_mode()).error(), "Failed to write CMD_STOP: gone");
   }
 }
 
+TEST(BleManager, TheDriversOwnStartFailureIsPassedOn) {
+  BleManager manager;
+  auto driver = std::make_shared<FakeAnalyserDriver>();
+  driver->start_error = "Failed to subscribe to breath data: gone";
+  manager.spiro = {DeviceType::Calibre, true, driver};
+  EXPECT_EQ(run(manager.start_live_mode({})).error(), "Failed to subscribe to breath data: gone");
+}
+
+TEST(BleManager, SensorStreamsComeFromTheFirstSensorOfTheirKindThatHasADriver) {
+  BleManager manager;
+  auto strap = std::make_shared<FakeSensorDriver>();
+  manager.sensors["hr-1"] = {DeviceInfo{.id = "hr-1", .name = "Strap", .device_type = DeviceType::HeartRate}, strap};
+  manager.sensors["pm-1"] = {DeviceInfo{.id = "pm-1", .name = "Crank", .device_type = DeviceType::CyclingPower},
+                             nullptr};
+  auto hr = manager.start_hr_stream();
+  ASSERT_TRUE(hr);
+  ASSERT_TRUE(strap->hr_tx->send_blocking({.heart_rate_bpm = 140}));
+  EXPECT_EQ(hr->try_recv()->heart_rate_bpm, 140);
+  EXPECT_FALSE(manager.start_power_stream());  // the meter cannot stream
+  EXPECT_EQ(manager.sensor_infos().size(), 2u);
+}
+
 TEST(BleManager, Vo2MasterSnapshotNeedsAConnectedVo2MasterWithItsRecord) {
   BleManager manager;
-  manager.spiro.kind = SpiroKind::Vo2Master;
-  manager.spiro.connected = true;
+  auto driver = std::make_shared<FakeAnalyserDriver>();
+  manager.spiro = {DeviceType::Vo2Master, true, driver};
   EXPECT_FALSE(manager.vo2master_snapshot());  // no record
   manager.spiro_info = DeviceInfo{.id = "v", .name = "VO2 Master", .device_type = DeviceType::Vo2Master};
-  manager.vo2master_venturi = 4;
+
+  auto plain = manager.vo2master_snapshot();  // the driver reports nothing: medium sizes
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->venturi_code, 1);
+  EXPECT_EQ(plain->mask_code, 3);
+  EXPECT_EQ(plain->event.kind, "snapshot");
+
+  driver->snapshot = RecordingSnapshot{4, 0, {std::nullopt, "snapshot", "fw=2.0"}};
   auto snapshot = manager.vo2master_snapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->info.name, "VO2 Master");
   EXPECT_EQ(snapshot->venturi_code, 4);
-  EXPECT_EQ(snapshot->mask_code, 3);
-  EXPECT_EQ(snapshot->event.kind, "snapshot");
+  EXPECT_EQ(snapshot->mask_code, 0);
+  EXPECT_EQ(snapshot->event.message, "fw=2.0");
+
   manager.spiro.connected = false;
+  EXPECT_FALSE(manager.vo2master_snapshot());
+  manager.spiro = {DeviceType::Calibre, true, driver};
   EXPECT_FALSE(manager.vo2master_snapshot());
 }
 

@@ -30,12 +30,15 @@ class CsvExportTest : public testing::StoreTest {
     return ok(export_session_csv(store, kRampId, testing::fixture_export_time()));
   }
 
-  // Runs the Python csv-module check on `text`; its JSON summary, or the
-  // reason it refused the file as a failure.
+  // Runs the reader check (Python's csv module and pandas) on `text`; its JSON
+  // summary, or the reason it refused the file as a failure. Debian's own
+  // interpreter, which sees the Debian package python3-pandas (a python3
+  // earlier on PATH, from pyenv or a virtual environment, may not).
   nlohmann::json python_check(const std::string& text) {
     const std::string file = dir.file("export.csv");
     std::ofstream(file, std::ios::binary) << text;
-    const std::string cmd = "python3 " VENTALORA_SOURCE_DIR "/tests/db/support/check_csv.py '" + file + "'";
+    const std::string cmd =
+        "/usr/bin/python3 " VENTALORA_SOURCE_DIR "/tests/db/support/check_csv.py '" + file + "' 2>&1";
     std::string output;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) {
@@ -64,31 +67,65 @@ TEST_F(CsvExportTest, MatchesTheGoldenFileByteForByte) {
   testing::expect_golden(text, "session_export.csv");
 }
 
-TEST_F(CsvExportTest, PythonCsvReaderSeesTheHeaderTextsAndTwentySevenNumericFields) {
+TEST_F(CsvExportTest, PandasAndTheCsvModuleReadTheHeaderTextsAndTwentySevenNumericFields) {
   const nlohmann::json summary = python_check(export_ramp());
   ASSERT_FALSE(summary.is_null());
   EXPECT_EQ(summary["rows"], 4);
   const auto header = summary["header"].get<std::vector<std::string>>();
-  // Texts with commas, quotes and line feeds come back whole.
-  EXPECT_NE(std::find(header.begin(), header.end(), "# Session: Ramp, 25 W/min"), header.end());
-  EXPECT_NE(std::find(header.begin(), header.end(),
-                      "# Description: First line\nsecond \"quoted\" line"),
-            header.end());
-  EXPECT_NE(std::find(header.begin(), header.end(), "# Person: Ada \"The Lungs\", Lovelace"),
-            header.end());
-  EXPECT_NE(std::find(header.begin(), header.end(), "# Power Device: KICKR, demo (demo)"),
-            header.end());
+  // Commas, quotes and JSON stay as stored; the line feed became a blank.
+  for (const char* line : {"# Session: Ramp, 25 W/min",
+                           "# Description: First line second \"quoted\" line",
+                           "# Person: Ada \"The Lungs\", Lovelace",
+                           "# RPE: {\"final\":7,\"stages\":[5,6]}",
+                           "# Power Device: KICKR, demo (demo)"}) {
+    EXPECT_NE(std::find(header.begin(), header.end(), line), header.end()) << line;
+  }
+  EXPECT_EQ(header.size(), 23u);
 }
 
-TEST_F(CsvExportTest, VeryLongTextsWithLineBreaksStayOneHeaderRecord) {
+// Every stored text of the header holds commas, quotes, JSON and each kind of
+// line break: the readers still see one comment line per header line.
+TEST_F(CsvExportTest, LineBreaksInEveryHeaderTextBecomeBlanks) {
+  const std::string breaks = "a\nb\r\nc\rd\ve\ff\x1cg\x1dh\x1ei\u0085j\u2028k\u2029l";
+  const std::string flat = "a b c d e f g h i j k l";
+  const std::string tricky = "\"q\", x,\n\"#\"\n#\n,,,\n" + breaks;
+  const std::string tricky_flat = "\"q\", x, \"#\" # ,,, " + flat;
+  Session s{.id = kRampId, .person_id = "x", .name = tricky, .activity_type = tricky,
+            .protocol = tricky, .description = tricky, .started_at = tricky,
+            .duration_seconds = 60, .total_breaths = 2, .rpe_data = "{\"a\":[1,\n2],\"b\":\"x,y\"}\r\n",
+            .spiro_device_name = tricky, .spiro_device_type = tricky, .spiro_firmware = tricky,
+            .spiro_serial = tricky, .spiro_battery_pct = 5, .spiro_is_demo = true,
+            .hr_device_name = tricky, .power_device_name = tricky,
+            .metabolic_model = tricky, .venturi_size = tricky, .mask_size = tricky};
+  const Person p{.id = "x", .name = tricky, .weight_kg = 70.0};
+  const std::string text = session_csv(s, p, {{.second = 1, .vo2_ml_min = 1.5}, {.second = 2}}, tricky);
+  const nlohmann::json summary = python_check(text);
+  ASSERT_FALSE(summary.is_null());
+  EXPECT_EQ(summary["rows"], 2);
+  const auto header = summary["header"].get<std::vector<std::string>>();
+  ASSERT_EQ(header.size(), 23u);
+  EXPECT_EQ(header[1], "# Exported At: " + tricky_flat);
+  EXPECT_EQ(header[3], "# Session: " + tricky_flat);
+  EXPECT_EQ(header[10], "# Person: " + tricky_flat);
+  EXPECT_EQ(header[12], "# RPE: {\"a\":[1, 2],\"b\":\"x,y\"} ");
+  EXPECT_EQ(header[13], "# Spiro Device: " + tricky_flat + " (demo)");
+  EXPECT_EQ(header[21], "# Power Device: " + tricky_flat);
+  EXPECT_EQ(header[22], "#");
+}
+
+TEST_F(CsvExportTest, VeryLongTextsWithLineBreaksStayOneHeaderLine) {
   std::string name;
-  for (int i = 0; i < 20000; ++i) name += "lap \"" + std::to_string(i) + "\",\r\n";
+  std::string flat;
+  for (int i = 0; i < 20000; ++i) {
+    name += "lap \"" + std::to_string(i) + "\",\r\n";
+    flat += "lap \"" + std::to_string(i) + "\", ";
+  }
   Session s{.id = kRampId, .person_id = "x", .name = name, .activity_type = "running",
             .started_at = "2025-03-01 14:05:09", .status = "active"};
   const std::string text = session_csv(s, std::nullopt, {{.second = 1}}, "t");
   const nlohmann::json summary = python_check(text);
   ASSERT_FALSE(summary.is_null());
-  EXPECT_EQ(summary["header"][2], "# Session: " + name);
+  EXPECT_EQ(summary["header"][2], "# Session: " + flat);
   EXPECT_EQ(summary["rows"], 1);
 }
 
@@ -160,20 +197,32 @@ TEST(CsvNumberFormat, FixedDecimalsRoundTheExactValueTiesToEven) {
   }
 }
 
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+TEST(CsvHeaderText, EachLineBreakBecomesOneBlankAndNothingElseChanges) {
   struct Case {
-    const char* in;
-    const char* out;
-  };
-  for (const Case& c : std::vector<Case>{{"# Session: Ramp", "# Session: Ramp"},
-                                         {"# a, b", "\"# a, b\""},
-                                         {"# say \"hi\"", "\"# say \"\"hi\"\"\""},
-                                         {"# one\ntwo", "\"# one\ntwo\""},
-                                         {"# cr\r", "\"# cr\r\""},
-                                         {"", ""}}) {
+    std::string in;
     std::string out;
-    append_csv_field(out, c.in);
-    EXPECT_EQ(out, c.out);
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Ramp, 25 \"W\"/min", "Ramp, 25 \"W\"/min"},
+           {"{\"a\":[1,2]}", "{\"a\":[1,2]}"},
+           {"", ""},
+           {"one\ntwo", "one two"},
+           {"one\r\ntwo", "one two"},     // CR LF is one break
+           {"one\n\rtwo", "one  two"},    // LF CR is two
+           {"one\rtwo\r", "one two "},
+           {"\n\n", "  "},
+           {"v\vf\f", "v f "},
+           {"\x1c\x1d\x1e", "   "},
+           {"nel\u0085ls\u2028ps\u2029", "nel ls ps "},
+           {"\u2027\u202a\u0084\u00a0", "\u2027\u202a\u0084\u00a0"},  // neighbours stay
+           {"\t\x1f\x1b", "\t\x1f\x1b"},
+           {"cut \xe2\x80", "cut \xe2\x80"},  // truncated UTF-8 passes through
+           {"cut \xc2", "cut \xc2"},
+           {std::string("nul\0nul", 7), std::string("nul\0nul", 7)},
+       }) {
+    std::string out = "# ";
+    append_header_text(out, c.in);
+    EXPECT_EQ(out, "# " + c.out) << ::testing::PrintToString(c.in);
   }
 }
 

@@ -34,7 +34,9 @@ class JsonExportTest : public testing::StoreTest {
       exec("UPDATE sessions SET protocol_config = NULL");
     }
     Session s = *ok(store.get_session(kRampId));
-    return json::dump(session_export_value(s)["protocolConfig"]);
+    json::Writer w;
+    write_export_session(w, s);
+    return json::dump(nlohmann::json::parse(w.take())["protocolConfig"]);
   }
 };
 
@@ -52,47 +54,6 @@ TEST_F(JsonExportTest, OnlyTheExportTimeDiffersBetweenTwoExports) {
   a.erase("exported_at");
   b.erase("exported_at");
   EXPECT_EQ(a, b);
-}
-
-// The bulk records are written directly; they must equal their value forms
-// written with sorted keys.
-TEST(JsonExportRecords, DirectFormsEqualTheValueForms) {
-  SessionReading full{.second = 7, .vo2_ml_min = 1.5, .vco2_ml_min = 2.5, .rer = 3.5,
-                      .calories_per_min = 4.5, .fat_pct = 5.5, .cho_pct = 6.5,
-                      .respiratory_rate = 7.5, .breath_duration_s = 8.5, .oxygen_pct = 9.5,
-                      .carbon_dioxide_pct = 10.5, .temperature_c = 11.5,
-                      .ambient_temperature_c = 12.5, .ambient_pressure_hpa = 13.5,
-                      .heart_rate_bpm = 14, .power_watts = 15, .cadence_rpm = 16, .ve_stpd = 17.5,
-                      .breath_volume_ml = 18.5, .rer_raw = 19.5, .fat_pct_raw = 20.5,
-                      .cho_pct_raw = 21.5, .vo2_ml_min_raw = 22.5, .vco2_ml_min_raw = 23.5,
-                      .calories_per_min_raw = 24.5, .respiratory_rate_raw = 25.5,
-                      .ve_stpd_raw = 26.5, .end_tidal_o2_pct = 27.5, .end_tidal_co2_pct = 28.5,
-                      .device_rer = 29.5};
-  // Nested one level deeper, every line but the first gains two blanks.
-  auto indented = [](std::string text) {
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-      text.insert(at + 1, "  ");
-    return text;
-  };
-  for (const SessionReading& r : {full, SessionReading{.second = -3}}) {
-    const std::string expected = json::dump(json_value(r), json::Style::pretty);
-    std::string out;
-    append_export_json(out, r, 0);
-    EXPECT_EQ(out, expected);
-    out.clear();
-    append_export_json(out, r, 1);
-    EXPECT_EQ(out, indented(expected));
-  }
-  for (const RawSample& s : {RawSample{1, 2, 3.5, 4.5, 5.5, 6.5, 7, 8},
-                             RawSample{.t_ms = -1, .rer = std::nullopt, .breath_n = INT64_MAX}}) {
-    const std::string expected = json::dump(json_value(s), json::Style::pretty);
-    std::string out;
-    append_export_json(out, s, 0);
-    EXPECT_EQ(out, expected);
-    out.clear();
-    append_export_json(out, s, 1);
-    EXPECT_EQ(out, indented(expected));
-  }
 }
 
 TEST_F(JsonExportTest, ProtocolConfigurationIsEmbeddedAsItsJsonValue) {
@@ -125,18 +86,92 @@ TEST_F(JsonExportTest, RpeDataStaysAString) {
 }
 
 TEST_F(JsonExportTest, NestingBeyondTheLimitIsExportedAsText) {
-  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  // At the limit: embedded, indented level by level.
+  // A chain at the limit, with a long string innermost: its stored size pays
+  // for the chain's indentation, so only the depth decides.
+  auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + '"' + std::string(300'000, 'x') + '"' + std::string(depth, ']');
+  };
+  ASSERT_TRUE(embeds_config(nested(kMaxEmbeddedNesting)));
   EXPECT_EQ(exported_config(nested(kMaxEmbeddedNesting)).front(), '[');
-  // Beyond it (brackets inside strings do not count): the stored text as a string.
-  const std::string deep = nested(200000);
-  EXPECT_EQ(exported_config(deep), "\"" + deep + "\"");
+  const std::string over = nested(kMaxEmbeddedNesting + 1);
+  EXPECT_TRUE(exported_config(over) == json::dump(nlohmann::json(over)));  // too long to print
+  // Far beyond it (brackets inside strings do not count): the stored text as a string.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_TRUE(exported_config(deep) == "\"" + deep + "\"");
   const std::string quoted = "[\"" + std::string(5000, '[') + "\"]";
   EXPECT_EQ(exported_config(quoted), quoted);
 
   ok(store.update_session_protocol_config(kRampId, deep));
   const nlohmann::json doc = nlohmann::json::parse(export_ramp());
-  EXPECT_EQ(doc["session"]["protocolConfig"], deep);
+  EXPECT_TRUE(doc["session"]["protocolConfig"] == deep);
+}
+
+// The indentation that the budget counts on the stored text is the one the
+// document carries: the lines of the embedded value after its first.
+TEST_F(JsonExportTest, LayoutCostCountsTheBlanksTheDocumentCarries) {
+  for (const char* text : {"{}", "[]", "7", "\"a[,{\"", "[1]", "[1,2,3]", " [ [ ] , [ 1 ] , { } ] ",
+                           R"({"a":[1,{"b":[],"c":{}}],"d":{"e":{"f":[[["x]"]]]}}})",
+                           R"(["a,b","c\"],[{","\\",{"k":"}"}])",
+                           "[[[[[[[[[[1,2],[3]]]]]]]]]]"}) {
+    ok(store.update_session_protocol_config(kRampId, text));
+    const std::string doc = export_ramp();
+    const std::string member = "\n    \"protocolConfig\": ";
+    const std::size_t from = doc.find(member);
+    const std::size_t to = doc.find(",\n    \"rpeData\": ");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::size_t blanks = 0;
+    for (std::size_t nl = doc.find('\n', from + member.size()); nl < to; nl = doc.find('\n', nl + 1))
+      blanks += doc.find_first_not_of(' ', nl + 1) - (nl + 1);
+    EXPECT_EQ(config_layout_cost(text).indent_blanks, blanks) << text;
+  }
+  EXPECT_EQ(config_layout_cost("[[[1]],[[]]]").deepest, 3u);
+  EXPECT_EQ(config_layout_cost("[\"[[[[\"]").deepest, 1u);
+}
+
+// What one stored configuration adds to the export of a session is bounded by
+// its stored size, whatever its shape: an export of 400 KB of adversarial
+// nesting stays small instead of laying out hundreds of megabytes.
+TEST_F(JsonExportTest, ConfigurationAddsAtMostAFewBytesPerStoredByte) {
+  constexpr std::size_t kSize = 400'000;
+  // `piece` repeated until the text is about kSize bytes, joined by commas.
+  auto side_by_side = [&](const std::string& open, const std::string& piece, const std::string& close) {
+    std::string text = open;
+    while (text.size() < kSize) text += (text.size() > open.size() ? "," : "") + piece;
+    return text + close;
+  };
+  std::string deep_object = "0";
+  for (int i = 0; i < 900; ++i) deep_object = "{\"k\":" + deep_object + "}";
+  std::string stage_list = side_by_side(R"({"name":"Steps","stages":[)",
+                                        R"({"watts":150,"durationS":180,"label":"Stage"})", "]}");
+  struct Case {
+    const char* what;
+    std::string stored;
+    bool embedded;
+  };
+  const std::vector<Case> cases{
+      {"deep arrays side by side",
+       side_by_side("[", std::string(998, '[') + std::string(998, ']'), "]"), false},
+      {"a long array nested deep", std::string(998, '[') + side_by_side("", "0", "") + std::string(998, ']'),
+       false},
+      {"deep objects side by side", side_by_side("[", deep_object, "]"), false},
+      {"digits four levels deep", "[[[" + side_by_side("[", "1E20", "]") + "]]]", true},
+      {"a long stage list", stage_list, true},
+  };
+  ok(store.update_session_protocol_config(kRampId, "null"));
+  const std::size_t without = export_ramp().size();
+  for (const Case& c : cases) {
+    ok(store.update_session_protocol_config(kRampId, c.stored));
+    const std::string text = export_ramp();
+    const nlohmann::json doc = nlohmann::json::parse(text);
+    EXPECT_EQ(!doc["session"]["protocolConfig"].is_string(), c.embedded) << c.what;
+    const std::size_t added = text.size() - without;
+    EXPECT_LE(added, 16 * c.stored.size() + kEmbeddedIndentAllowance) << c.what;
+    // As text: the stored text escaped as a JSON string, in place of "null".
+    if (!c.embedded) {
+      EXPECT_EQ(added, json::dump(nlohmann::json(c.stored)).size() - 4) << c.what;
+    }
+  }
 }
 
 TEST_F(JsonExportTest, EmptySessionWithoutPersonHasEmptyArraysAndNullPerson) {

@@ -222,9 +222,9 @@ TEST_F(PersonStoreTest, ActivePersonIsNotReadFromTheFlagColumn) {
   EXPECT_TRUE(active->is_active);
 }
 
-TEST(PersonJson, ValueFormKeepsKeysInByteOrder) {
+TEST(PersonJson, ExportFormKeepsKeysInByteOrder) {
   Person p{.id = "i", .name = "N", .avatar_color = "#3B82F6", .height_cm = 70.0, .birth_year = 1990};
-  EXPECT_EQ(json::dump(json_value(p)),
+  EXPECT_EQ(json::to_text(p, json::Style::compact, json::KeyOrder::sorted),
             "{\"avatarColor\":\"#3B82F6\",\"birthYear\":1990,\"createdAt\":\"\",\"ftpWatts\":null,"
             "\"gender\":null,\"heightCm\":70.0,\"hrMax\":null,\"id\":\"i\",\"isActive\":false,"
             "\"name\":\"N\",\"notes\":null,\"primarySport\":null,\"units\":null,"

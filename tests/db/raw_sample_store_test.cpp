@@ -92,7 +92,7 @@ TEST_F(RawSampleStoreTest, EventsOrderedByTimeThenInsertion) {
   EXPECT_EQ(got, (std::vector<std::string>{"{}", "a", "b", "c"}));
 
   auto events = ok(store.get_analyzer_events(session.id));
-  EXPECT_EQ(json::dump(json_value(events[3])),
+  EXPECT_EQ(json::to_text(events[3], json::Style::compact, json::KeyOrder::sorted),
             "{\"analyzer\":\"vo2master\",\"code\":null,\"kind\":\"state\",\"message\":\"c\","
             "\"t_ms\":500}");
   EXPECT_EQ(events[1].code, 2);
@@ -116,9 +116,9 @@ TEST_F(RawSampleStoreTest, IntegerInFloatColumnReadsAsFloatButRealInIntegerFails
   EXPECT_EQ(r.error(), "Invalid column type Real at index: 6, name: phase");
 }
 
-TEST(RawSampleJson, ValueFormKeysInByteOrder) {
+TEST(RawSampleJson, ExportFormKeysInByteOrder) {
   RawSample s{.t_ms = 5, .dev_t_ms = 6, .o2_pct = 20.0, .co2_pct = 1.0, .dp_pa = 0.0};
-  EXPECT_EQ(json::dump(json_value(s)),
+  EXPECT_EQ(json::to_text(s, json::Style::compact, json::KeyOrder::sorted),
             "{\"breathN\":0,\"co2Pct\":1.0,\"devTMs\":6,\"dpPa\":0.0,\"o2Pct\":20.0,\"phase\":0,"
             "\"rer\":null,\"tMs\":5}");
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "db/support/sqlite_inspect.h"
 #include "db/support/store_fixture.h"
@@ -108,15 +109,15 @@ TEST_F(ReadingStoreTest, ColumnRulesForStoredValues) {
   EXPECT_EQ(bad.error(), "Invalid column type Real at index: 15, name: power_watts");
 }
 
-TEST(ReadingJson, ValueFormIsSortedAndNonFiniteIsNull) {
+TEST(ReadingJson, ExportFormIsSortedAndNonFiniteIsNull) {
   SessionReading r{.second = 1, .vo2_ml_min = 1500.0,
                    .rer = std::numeric_limits<double>::quiet_NaN()};
-  auto text = json::dump(json_value(r));
+  auto text = json::to_text(r, json::Style::compact, json::KeyOrder::sorted);
   EXPECT_TRUE(text.starts_with("{\"ambientPressureHpa\":null,\"ambientTemperatureC\":null,"))
       << text;
   EXPECT_TRUE(text.ends_with("\"vo2MlMin\":1500.0,\"vo2MlMinRaw\":null}")) << text;
   EXPECT_NE(text.find("\"rer\":null,"), std::string::npos);
-  EXPECT_EQ(json_value(r).size(), 30u);
+  EXPECT_EQ(nlohmann::json::parse(text).size(), 30u);
   EXPECT_NE(json::to_text(r).find("\"rer\":null,"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "db/support/store_fixture.h"
 #include "json/writer.h"
@@ -241,17 +242,17 @@ TEST_F(SessionStoreTest, DemoFlagsReadNullAsFalseAndNonZeroAsTrue) {
   EXPECT_TRUE(got.has_hr);
 }
 
-TEST(SessionJson, ValueFormKeepsKeysInByteOrder) {
+TEST(SessionJson, ExportFormKeepsKeysInByteOrder) {
   Session s{.id = "s", .person_id = "p", .name = "n", .activity_type = "rest",
             .total_breaths = 3, .has_hr = true};
-  auto text = json::dump(json_value(s));
+  auto text = json::to_text(s, json::Style::compact, json::KeyOrder::sorted);
   EXPECT_TRUE(text.starts_with("{\"activityType\":\"rest\",\"createdAt\":\"\",\"description\":null,"
                                "\"deviceId\":null,\"durationSeconds\":null,\"endedAt\":null,"
                                "\"hasHr\":true,\"hasPower\":false,\"hrDeviceName\":null,"
                                "\"hrIsDemo\":false,\"id\":\"s\","))
       << text;
   EXPECT_TRUE(text.ends_with("\"totalBreaths\":3,\"venturiSize\":null}")) << text;
-  EXPECT_EQ(json_value(s).size(), 30u);
+  EXPECT_EQ(nlohmann::json::parse(text).size(), 30u);
 }
 
 }  // namespace

@@ -30,26 +30,5 @@ TEST(Uuid, NewIdsAreDistinctVersion4Texts) {
   EXPECT_EQ(seen.size(), 1000u);
 }
 
-TEST(Utf8, ValidatorAcceptsUtf8Only) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  for (const auto& [bytes, valid] : std::vector<Case>{
-           {"", true},
-           {"plain", true},
-           {"Zoë 北京 🚴", true},
-           {std::string("a\0b", 3), true},
-           {"\xC3", false},              // truncated
-           {"\xC3\x28", false},          // bad continuation
-           {"\xC0\xAF", false},          // overlong
-           {"\xED\xA0\x80", false},      // surrogate
-           {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-           {"\xFF", false},
-       }) {
-    EXPECT_EQ(is_valid_utf8(bytes), valid) << ::testing::PrintToString(bytes);
-  }
-}
-
 }  // namespace
 }  // namespace ventalora::db

@@ -39,13 +39,9 @@ class DemoSources : public ::testing::Test {
   DemoEnv env() {
     DemoEnv e;
     e.events = events;
-    e.clock = clock;
+    e.target = {db_path, recording, session_id, live_clock, clock};
     e.seed = [] { return Seed{7, 1, 2, 3}; };
     e.devices = &devices;
-    e.db_path = db_path;
-    e.recording = recording;
-    e.current_session_id = session_id;
-    e.live_clock = live_clock;
     return e;
   }
 

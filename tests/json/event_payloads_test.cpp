@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "json/ant_device_info.h"
 
 namespace {
 
@@ -120,11 +119,6 @@ TEST(SmallPayloadsJson, FullAndAbsent) {
        R"("peakPowerPhaseEndRight":null,"seated":null,"platformCenterOffsetLeft":null,"platformCenterOffsetRight":null})"},
       {text_payload("spiro"), R"("spiro")"},
       {text_payload("hr"), R"("hr")"},
-      {to_text(AntDeviceInfo{54321, 11, std::string(ant_device_type_name(11)), 5, "Acme"}),
-       R"({"deviceId":54321,"deviceType":11,"deviceTypeName":"Power Meter","transmissionType":5,"manufacturerName":"Acme"})"},
-      {to_text(AntDeviceInfo{7, 120, std::string(ant_device_type_name(120)), 1, std::nullopt}),
-       R"({"deviceId":7,"deviceType":120,"deviceTypeName":"Heart Rate","transmissionType":1,"manufacturerName":null})"},
-      {to_text(std::vector<AntDeviceInfo>{}), "[]"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }

@@ -14,6 +14,7 @@ namespace {
 
 using ventalora::json::dump;
 using ventalora::json::format_double;
+using ventalora::json::KeyOrder;
 using ventalora::json::Style;
 using ventalora::json::Writer;
 
@@ -166,6 +167,65 @@ TEST(WriterLayout, CompactAndPretty) {
             "}");
   EXPECT_EQ(Writer(Style::pretty).begin_array().end_array().take(), "[]");
   EXPECT_EQ(Writer(Style::pretty).value(3).take(), "3");
+}
+
+// Sorted key order: every object's members come out in ascending byte order
+// of their keys, at any depth, whatever order they were written in.
+TEST(WriterLayout, SortedKeysAtEveryDepth) {
+  auto build = [](Style style) {
+    Writer w(style, KeyOrder::sorted);
+    w.begin_object()
+        .member("zeta", 1)
+        .key("list")
+        .begin_array()
+        .begin_object()
+        .member("y", true)
+        .member("B", "upper before lower")
+        .member("x", std::optional<int>{})
+        .end_object()
+        .value("kept in place")
+        .end_array()
+        .key("alpha")
+        .begin_object()
+        .end_object()
+        .member("\xC3\xBC", 3)  // a byte above 0x7F sorts last
+        .member("_", 2)
+        .end_object();
+    return w.take();
+  };
+  EXPECT_EQ(build(Style::compact),
+            R"({"_":2,"alpha":{},"list":[{"B":"upper before lower","x":null,"y":true},"kept in place"],)"
+            "\"zeta\":1,\"\xC3\xBC\":3}");
+  EXPECT_EQ(build(Style::pretty),
+            "{\n"
+            "  \"_\": 2,\n"
+            "  \"alpha\": {},\n"
+            "  \"list\": [\n"
+            "    {\n"
+            "      \"B\": \"upper before lower\",\n"
+            "      \"x\": null,\n"
+            "      \"y\": true\n"
+            "    },\n"
+            "    \"kept in place\"\n"
+            "  ],\n"
+            "  \"zeta\": 1,\n"
+            "  \"\xC3\xBC\": 3\n"
+            "}");
+}
+
+// A record written in declaration order into a sorting writer gives what
+// nlohmann's own (sorted) object gives for the same members.
+TEST(WriterLayout, SortedKeysAgreeWithAParsedDocument) {
+  const std::string written = [] {
+    Writer w(Style::pretty, KeyOrder::sorted);
+    w.begin_object().member("tMs", 5).member("devTMs", 7).member("o2Pct", 20.9);
+    w.member("rer", std::optional<double>{});
+    w.key("nested").begin_object().member("b", 1).member("a", 2).end_object();
+    w.member("breathN", 3).end_object();
+    return w.take();
+  }();
+  EXPECT_EQ(written, dump(nlohmann::json::parse(written), Style::pretty));
+  EXPECT_NE(written.find("\"breathN\": 3,\n  \"devTMs\": 7"), std::string::npos) << written;
 }
 
 TEST(WriterLayout, TakeStartsOver) {

@@ -18,7 +18,7 @@ using runtime::testing::finished;
 class BreathLoop : public LiveTest {
  protected:
   pipeline::BreathLoopContext context(calc::MetabolicModel model = calc::MetabolicModel::Calibre) {
-    return {events, db_path, state.recording, model, state.live_clock, latest, state.current_session_id, clock};
+    return {events, target, model, latest};
   }
 
   // Runs one breath through a fresh smoother on the hand-turned loop.
@@ -71,8 +71,8 @@ TEST_F(BreathLoop, WhatIsShownAndStoredDependsOnRecordingValidationModelAndSessi
   const std::string session = start_recording_by_hand();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state.recording->store(c.recording);
-    *state.current_session_id->lock_blocking() = c.session_id ? std::optional(session) : std::nullopt;
+    target.recording->store(c.recording);
+    *target.current_session_id->lock_blocking() = c.session_id ? std::optional(session) : std::nullopt;
     const auto shown_before = events->named(json::events::kBreathData).size();
     const int stored_before = count("session_readings", session);
 
@@ -153,7 +153,7 @@ TEST_F(BreathLoop, EndsWhenTheAnalyserGoesWithOneDisconnectAfterTheLastReading) 
 // all. The test holds the session id while both line up behind it.
 TEST_F(BreathLoop, BreathQueuedBeforeTheStopIsStoredAndCounted) {
   const std::string session = start_recording_by_hand();
-  auto held = state.current_session_id->lock_blocking();
+  auto held = target.current_session_id->lock_blocking();
   const auto ctx = context();
   calc::BreathSmoother smoother;
   auto breath = loop.start(pipeline::process_breath(ctx, smoother, resting_breath(1)));
@@ -175,7 +175,7 @@ TEST_F(BreathLoop, BreathQueuedBeforeTheStopIsStoredAndCounted) {
 
 TEST_F(BreathLoop, BreathAfterTheStopBeganStoresNothing) {
   const std::string session = start_recording_by_hand();
-  auto held = state.current_session_id->lock_blocking();
+  auto held = target.current_session_id->lock_blocking();
   auto stop = loop.start(pipeline::stop_live(state, events));
   EXPECT_FALSE(finished(stop));  // waits for the session id, recording already cleared
   const auto ctx = context();

@@ -20,8 +20,8 @@ class LiveSession : public LiveTest {
     state.tasks->wait_until_none(std::chrono::seconds(30));
   }
 
-  std::shared_ptr<FakeAnalyser> analyser(ble::SpiroKind kind, ble::DeviceType type) {
-    return analysers.emplace_back(connect_analyser(kind, type));
+  std::shared_ptr<FakeAnalyser> analyser(ble::DeviceType type) {
+    return analysers.emplace_back(connect_analyser(type));
   }
   std::shared_ptr<FakeSensor> sensor(const std::string& id, ble::DeviceType type, const std::string& name) {
     return sensors.emplace_back(connect_sensor(id, type, name));
@@ -30,8 +30,8 @@ class LiveSession : public LiveTest {
   std::expected<void, std::string> start_preview(bool record_raw = false) {
     return run(pipeline::start_preview_session(state, events, rt.executor(), record_raw));
   }
-  std::expected<std::string, std::string> begin(pipeline::RecordingArgs args = {}, pipeline::DemoFlags demo = {}) {
-    return run(pipeline::begin_recording(state, std::move(args), [demo] { return demo; }));
+  std::expected<std::string, std::string> begin(pipeline::RecordingArgs args = {}) {
+    return run(pipeline::begin_recording(state, std::move(args)));
   }
   db::Session session(const std::string& id) {
     auto row = store.get_session(id);
@@ -53,14 +53,14 @@ TEST_F(LiveSession, WithoutAConnectedAnalyserNoModelIsChosenAndNothingStarts) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "No spirometry device connected");
 
-  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto link = analyser(ble::DeviceType::Calibre);
   link->start_error = "Failed to subscribe to breath data: gone";
   auto refused = start_preview();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Failed to subscribe to breath data: gone");
 
   link->start_error.reset();
-  state.ble_manager->lock_blocking()->spiro.connected = false;
+  devices->analyser->connected = false;
   auto unmarked = start_preview();
   ASSERT_FALSE(unmarked);
   EXPECT_EQ(unmarked.error(), "No spirometry device connected \u2014 cannot select a metabolic model");
@@ -70,26 +70,28 @@ TEST_F(LiveSession, WithoutAConnectedAnalyserNoModelIsChosenAndNothingStarts) {
   EXPECT_EQ(mode_id(), std::nullopt);
   EXPECT_TRUE(events->all().empty());
   EXPECT_EQ(state.tasks->running(), 0u);
-  EXPECT_TRUE(state.live_clock->lock_blocking()->has_value());  // set before the device was asked
+  EXPECT_TRUE(target.live_clock->lock_blocking()->has_value());  // set before the device was asked
 }
 
 TEST_F(LiveSession, ModelAndRawConsumerFollowTheAnalyser) {
   struct Case {
-    ble::SpiroKind kind;
     ble::DeviceType type;
     bool record_raw;
+    bool offers_raw;
     const char* model;
-    bool raw_wanted;
+    bool raw_consumer;
   };
   const Case cases[] = {
-      {ble::SpiroKind::Calibre, ble::DeviceType::Calibre, true, "calibre", false},
-      {ble::SpiroKind::Vo2Master, ble::DeviceType::Vo2Master, true, "device-trusted", false},
-      {ble::SpiroKind::Kvx1, ble::DeviceType::Kvx1, false, "kvx1", false},
-      {ble::SpiroKind::Kvx1, ble::DeviceType::Kvx1, true, "kvx1", true},
+      {ble::DeviceType::Calibre, false, false, "calibre", false},
+      {ble::DeviceType::Vo2Master, false, false, "device-trusted", false},
+      {ble::DeviceType::Kvx1, false, true, "kvx1", false},
+      {ble::DeviceType::Kvx1, true, false, "kvx1", false},  // no raw characteristic
+      {ble::DeviceType::Kvx1, true, true, "kvx1", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model + std::string(c.record_raw ? " raw" : ""));
-    auto link = analyser(c.kind, c.type);
+    auto link = analyser(c.type);
+    link->offers_raw = c.offers_raw;
     const auto events_before = events->all().size();
     ASSERT_TRUE(start_preview(c.record_raw));
 
@@ -98,9 +100,10 @@ TEST_F(LiveSession, ModelAndRawConsumerFollowTheAnalyser) {
     ASSERT_EQ(sent.size(), events_before + 1);
     EXPECT_EQ(sent.back().name, "metabolic-mode");
     EXPECT_EQ(nlohmann::json::parse(sent.back().payload)["id"], c.model);
-    EXPECT_EQ(link->last_raw_wanted, c.raw_wanted);
-    // battery forwarder and breath loop, and the raw consumer when asked for
-    EXPECT_EQ(state.tasks->running(), c.raw_wanted ? 3u : 2u);
+    ASSERT_TRUE(link->last_options);
+    EXPECT_EQ(link->last_options->raw_wanted, c.record_raw);
+    // battery forwarder and breath loop, and the raw consumer when there are raw samples
+    EXPECT_EQ(state.tasks->running(), c.raw_consumer ? 3u : 2u);
 
     link->disconnect();
     ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
@@ -108,13 +111,14 @@ TEST_F(LiveSession, ModelAndRawConsumerFollowTheAnalyser) {
 }
 
 TEST_F(LiveSession, PreviewSensorsFillTheReadingsOfThatPreviewOnly) {
-  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto link = analyser(ble::DeviceType::Calibre);
   auto strap = sensor("hr-1", ble::DeviceType::HeartRate, "Strap");
   auto meter = sensor("pm-1", ble::DeviceType::CyclingPower, "Crank");
   ASSERT_TRUE(start_preview());
   EXPECT_EQ(state.tasks->running(), 4u);
-  ASSERT_TRUE(strap->hr_tx->send_blocking({150, true, {400.0}}));
-  ASSERT_TRUE(meter->power_tx->send_blocking({210, 88.0, std::nullopt}));
+  ASSERT_TRUE(
+      strap->hr_tx->send_blocking({.heart_rate_bpm = 150, .contact_detected = true, .rr_intervals_ms = {400.0}}));
+  ASSERT_TRUE(meter->power_tx->send_blocking({.instantaneous_power_w = 210, .cadence_rpm = 88.0}));
   ASSERT_TRUE(events->wait_for("hr-data", 1));
   ASSERT_TRUE(events->wait_for("power-data", 1));
   ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(1)));
@@ -135,7 +139,7 @@ TEST_F(LiveSession, PreviewSensorsFillTheReadingsOfThatPreviewOnly) {
 }
 
 TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
-  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto link = analyser(ble::DeviceType::Calibre);
   auto strap = sensor("hr-1", ble::DeviceType::HeartRate, "Strap");
   ASSERT_TRUE(start_preview());
   ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(1)));  // preview only
@@ -144,7 +148,7 @@ TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
   clock->advance(std::chrono::seconds(30));
   auto id = begin({.activity_type = "cycling", .protocol_config = R"({"type":"vo2max_ramp","stages":[]})"});
   ASSERT_TRUE(id) << id.error();
-  EXPECT_TRUE(state.recording->load());
+  EXPECT_TRUE(target.recording->load());
   for (std::uint32_t n = 2; n <= 5; ++n) {
     clock->advance(std::chrono::seconds(5));
     ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(n)));
@@ -177,10 +181,10 @@ TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
   EXPECT_EQ(readings->front().second, 5);  // counted from the recording's start
   EXPECT_EQ(readings->back().second, 20);
 
-  EXPECT_FALSE(state.recording->load());
+  EXPECT_FALSE(target.recording->load());
   EXPECT_EQ(mode_id(), std::nullopt);
-  EXPECT_FALSE(state.current_session_id->lock_blocking()->has_value());
-  EXPECT_FALSE(state.live_clock->lock_blocking()->has_value());
+  EXPECT_FALSE(target.current_session_id->lock_blocking()->has_value());
+  EXPECT_FALSE(target.live_clock->lock_blocking()->has_value());
   EXPECT_EQ(events->all().back(), (Event{"metabolic-mode", "null"}));
   EXPECT_EQ(link->stops, 1);
 
@@ -223,14 +227,12 @@ TEST_F(LiveSession, RecordingRowTakesItsProtocolAndNameFromTheArguments) {
 }
 
 TEST_F(LiveSession, AVo2MasterRecordingStoresItsSizesAndSnapshot) {
-  auto link = analyser(ble::SpiroKind::Vo2Master, ble::DeviceType::Vo2Master);
-  link->snapshot = ble::AnalyzerEvent{std::nullopt, "snapshot", "fw=1.4 calibration=valid"};
-  {
-    auto manager = state.ble_manager->lock_blocking();
-    manager->vo2master_venturi = 2;  // large
-    manager->vo2master_mask = 1;     // x_small
-  }
-  auto id = begin({}, {.analyser = false, .heart_rate = true, .power = true});
+  auto link = analyser(ble::DeviceType::Vo2Master);
+  link->snapshot = ble::RecordingSnapshot{.venturi_code = 2,  // large
+                                          .mask_code = 1,     // x_small
+                                          .event = {std::nullopt, "snapshot", "fw=1.4 calibration=valid"}};
+  devices->demo = {.analyser = false, .heart_rate = true, .power = true};
+  auto id = begin();
   ASSERT_TRUE(id) << id.error();
   const db::Session row = session(*id);
   EXPECT_EQ(row.venturi_size, "medium");
@@ -253,12 +255,12 @@ TEST_F(LiveSession, WithoutAnActivePersonNothingIsRecorded) {
   auto refused = begin();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "No active person. Create a person first.");
-  EXPECT_FALSE(state.recording->load());
-  EXPECT_FALSE(state.current_session_id->lock_blocking()->has_value());
+  EXPECT_FALSE(target.recording->load());
+  EXPECT_FALSE(target.current_session_id->lock_blocking()->has_value());
 }
 
 TEST_F(LiveSession, AFailedAnalyserStopLeavesTheSessionForALaterStop) {
-  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto link = analyser(ble::DeviceType::Calibre);
   auto id = begin();
   ASSERT_TRUE(id);
   link->stop_error = "Failed to write CMD_STOP: timeout";
@@ -266,7 +268,7 @@ TEST_F(LiveSession, AFailedAnalyserStopLeavesTheSessionForALaterStop) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Failed to write CMD_STOP: timeout");
   EXPECT_EQ(session(*id).status, "active");
-  EXPECT_EQ(*state.current_session_id->lock_blocking(), id);
+  EXPECT_EQ(*target.current_session_id->lock_blocking(), id);
 
   link->stop_error.reset();
   ASSERT_TRUE(run(pipeline::stop_live(state, events)));
@@ -276,21 +278,21 @@ TEST_F(LiveSession, AFailedAnalyserStopLeavesTheSessionForALaterStop) {
 }
 
 TEST_F(LiveSession, StopPreviewClearsThePreviewButNotTheSessionId) {
-  auto link = analyser(ble::SpiroKind::Calibre, ble::DeviceType::Calibre);
+  auto link = analyser(ble::DeviceType::Calibre);
   ASSERT_TRUE(start_preview());
-  *state.current_session_id->lock_blocking() = "kept";
+  *target.current_session_id->lock_blocking() = "kept";
   ASSERT_TRUE(run(pipeline::stop_preview(state, events)));
   EXPECT_EQ(mode_id(), std::nullopt);
-  EXPECT_FALSE(state.live_clock->lock_blocking()->has_value());
-  EXPECT_EQ(*state.current_session_id->lock_blocking(), "kept");
+  EXPECT_FALSE(target.live_clock->lock_blocking()->has_value());
+  EXPECT_EQ(*target.current_session_id->lock_blocking(), "kept");
   EXPECT_EQ(events->all().back(), (Event{"metabolic-mode", "null"}));
   EXPECT_EQ(link->stops, 1);
 
   // stop_live after a preview without a recording writes nothing and keeps the clock.
-  *state.current_session_id->lock_blocking() = std::nullopt;
+  *target.current_session_id->lock_blocking() = std::nullopt;
   ASSERT_TRUE(start_preview());
   ASSERT_TRUE(run(pipeline::stop_live(state, events)));
-  EXPECT_TRUE(state.live_clock->lock_blocking()->has_value());
+  EXPECT_TRUE(target.live_clock->lock_blocking()->has_value());
 }
 
 }  // namespace

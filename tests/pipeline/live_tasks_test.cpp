@@ -13,8 +13,7 @@ class Drain : public LiveTest {
  protected:
   runtime::Sender<calc::BreathFrame> start_breath_loop() {
     auto [tx, rx] = runtime::channel<calc::BreathFrame>(ble::kBreathChannelCapacity);
-    pipeline::BreathLoopContext ctx{events,           db_path, state.recording,          calc::MetabolicModel::Calibre,
-                                    state.live_clock, latest,  state.current_session_id, clock};
+    pipeline::BreathLoopContext ctx{events, target, calc::MetabolicModel::Calibre, latest};
     state.tasks->spawn(loop.io().get_executor(), [ctx, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
       return pipeline::breath_data_loop(ctx, std::move(rx), probe);
     });
@@ -50,8 +49,7 @@ TEST_F(Drain, WaitsUntilTheFramesBufferedAtTheRequestAreStored) {
 TEST_F(Drain, StoresARawConsumersPartialBatch) {
   const std::string session = start_recording_by_hand();
   auto [tx, rx] = runtime::channel<ble::Kvx1RawSample>(ble::kRawChannelCapacity);
-  pipeline::RawConsumerContext ctx{db_path, state.recording, state.current_session_id, state.live_clock, clock};
-  state.tasks->spawn(loop.io().get_executor(), [ctx, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
+  state.tasks->spawn(loop.io().get_executor(), [ctx = target, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
     return pipeline::raw_stream_consumer(ctx, std::move(rx), probe);
   });
   for (std::uint32_t i = 1; i <= 7; ++i) ASSERT_EQ(tx.try_send({i, 20.0, 0.5, {}, 1.0, 1, 1}), runtime::TrySend::ok);

@@ -20,7 +20,7 @@ class RawConsumer : public LiveTest {
     auto [sender, receiver] = runtime::channel<ble::Kvx1RawSample>(ble::kRawChannelCapacity);
     tx.emplace(std::move(sender));
     done = loop.start(pipeline::raw_stream_consumer(
-        {db_path, state.recording, state.current_session_id, state.live_clock, clock}, std::move(receiver)));
+        {db_path, target.recording, target.current_session_id, target.live_clock, clock}, std::move(receiver)));
   }
 
   void feed(int count) {
@@ -59,13 +59,13 @@ TEST_F(RawConsumer, StoresFullBatchesAndTheRemainderWhenTheChannelCloses) {
 }
 
 TEST_F(RawConsumer, KeepsOnlyRecordedSamplesAndStoresThemAtTheFirstSampleAfterTheStop) {
-  *state.live_clock->lock_blocking() = clock->now();
+  *target.live_clock->lock_blocking() = clock->now();
   feed(5);  // preview: discarded
   clock->advance(std::chrono::seconds(4));
   const std::string session = start_recording_by_hand();  // restarts the live clock
   clock->advance(std::chrono::milliseconds(120));
   feed(10);
-  state.recording->store(false);
+  target.recording->store(false);
   EXPECT_EQ(stored(session), 0);
   feed(1);
   EXPECT_EQ(stored(session), 10);
@@ -80,7 +80,7 @@ TEST_F(RawConsumer, ANewSessionSendsTheOldBatchToTheOldSession) {
   const std::string first = start_recording_by_hand();
   feed(5);
   const std::string second = start_recording_by_hand();
-  *state.live_clock->lock_blocking() = std::nullopt;
+  *target.live_clock->lock_blocking() = std::nullopt;
   feed(1);
   EXPECT_EQ(stored(first), 5);
   close();
@@ -116,9 +116,9 @@ class CellsAtEmission final : public json::EventSink {
 TEST_F(LiveTest, HeartRateIsInItsCellBeforeItsEventGoesOut) {
   auto latest = pipeline::make_latest_values();
   auto out = std::make_shared<CellsAtEmission>(latest);
-  auto [tx, rx] = runtime::channel<json::HrData>(ble::kHrChannelCapacity);
-  ASSERT_TRUE(tx.send_blocking({128, std::nullopt, {}}));
-  ASSERT_TRUE(tx.send_blocking({131, true, {455.0, 460.0}}));
+  auto [tx, rx] = runtime::channel<ble::HeartRateMeasurement>(ble::kHrChannelCapacity);
+  ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 128, .energy_expended_kj = 12}));
+  ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 131, .contact_detected = true, .rr_intervals_ms = {455.0, 460.0}}));
   { auto gone = std::move(tx); }
   auto done = loop.start(pipeline::hr_stream_consumer(out, std::move(rx), latest.hr));
   ASSERT_TRUE(loop.settle(done));
@@ -127,15 +127,17 @@ TEST_F(LiveTest, HeartRateIsInItsCellBeforeItsEventGoesOut) {
   EXPECT_EQ(out->seen[0].hr, 128);
   EXPECT_EQ(out->seen[0].payload, R"({"heartRateBpm":128,"contactDetected":null,"rrIntervalsMs":[]})");
   EXPECT_EQ(out->seen[1].hr, 131);
+  EXPECT_EQ(out->seen[1].payload, R"({"heartRateBpm":131,"contactDetected":true,"rrIntervalsMs":[455.0,460.0]})");
   EXPECT_EQ(*latest.hr->lock_blocking(), 131);  // kept after the consumer ended
 }
 
 TEST_F(LiveTest, PowerWithoutCadenceLeavesTheLastCadenceInPlace) {
   auto latest = pipeline::make_latest_values();
   auto out = std::make_shared<CellsAtEmission>(latest);
-  auto [tx, rx] = runtime::channel<ble::PowerMeasurement>(ble::kPowerChannelCapacity);
-  ASSERT_TRUE(tx.send_blocking({200, 90.5, 51.0}));
-  ASSERT_TRUE(tx.send_blocking({-7, std::nullopt, std::nullopt}));
+  auto [tx, rx] = runtime::channel<ble::CyclingPowerMeasurement>(ble::kPowerChannelCapacity);
+  ASSERT_TRUE(tx.send_blocking({.instantaneous_power_w = 200, .pedal_balance_pct = 51.0, .accumulated_torque_nm = 3.5,
+                                .cadence_rpm = 90.5}));
+  ASSERT_TRUE(tx.send_blocking({.instantaneous_power_w = -7, .crank_revolutions = 10, .last_crank_event_s = 1.0}));
   { auto gone = std::move(tx); }
   auto done = loop.start(pipeline::power_stream_consumer(out, std::move(rx), latest.power, latest.cadence));
   ASSERT_TRUE(loop.settle(done));
@@ -143,6 +145,7 @@ TEST_F(LiveTest, PowerWithoutCadenceLeavesTheLastCadenceInPlace) {
   ASSERT_EQ(out->seen.size(), 2u);
   EXPECT_EQ(out->seen[0].power, 200);
   EXPECT_EQ(out->seen[0].cadence, 90.5);
+  EXPECT_EQ(out->seen[0].payload, R"({"powerWatts":200,"cadenceRpm":90.5,"pedalBalancePct":51.0})");
   EXPECT_EQ(out->seen[1].payload, R"({"powerWatts":-7,"cadenceRpm":null,"pedalBalancePct":null})");
   EXPECT_EQ(out->seen[1].power, -7);
   EXPECT_EQ(out->seen[1].cadence, 90.5);

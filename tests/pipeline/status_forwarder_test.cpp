@@ -14,8 +14,7 @@ ble::Vo2MasterStatusUpdate update(std::optional<ble::AnalyzerEvent> event, std::
 
 TEST_F(LiveTest, StatusForwarderShowsEveryStatusAndStoresOnlyRecordedChanges) {
   auto [tx, rx] = runtime::channel<ble::Vo2MasterStatusUpdate>(16);
-  auto done = loop.start(pipeline::vo2master_status_forwarder(
-      {events, db_path, state.recording, state.current_session_id, state.live_clock, clock}, std::move(rx)));
+  auto done = loop.start(pipeline::vo2master_status_forwarder(events, target, std::move(rx)));
 
   ASSERT_EQ(tx.try_send(update(ble::AnalyzerEvent{3, "state", "Idle"}, "idle")), runtime::TrySend::ok);  // preview
   loop.turn();

@@ -1,8 +1,10 @@
-// The interface's one road to the back end. The program exposes a QWebChannel
-// object "backend"; on top of it this module installs `window.ventalora`:
+// The page's bridge to the program. The program exposes a QWebChannel object
+// "backend"; on top of it this module installs `window.ventalora`:
 //   invoke(name, args)  -> Promise of the command's result; rejects with its error text
 //   listen(event, fn)   -> a function that unsubscribes
 // Arguments travel as JSON text so integers and fractions stay distinct.
+// Screens do not call it directly: they go through frame/backend.ts, which
+// types every command.
 
 export interface BackendEvent<T = unknown> {
   event: string
@@ -123,8 +125,3 @@ export function installBridge(): VentaloraBridge {
   }
   return window.ventalora
 }
-
-export const invoke = <T = unknown>(name: string, args?: Record<string, unknown>) =>
-  installBridge().invoke<T>(name, args)
-export const listen = <T = unknown>(event: string, handler: EventHandler<T>) =>
-  installBridge().listen<T>(event, handler)

@@ -1,7 +1,7 @@
 // The licence notice of this build.
 #include "app/commands/command_table.h"
 #include "app/commands/license_notice.h"
-#include "app/dispatch/text_reply.h"
+#include "json/writer.h"
 
 namespace ventalora::app {
 
@@ -9,7 +9,7 @@ namespace {
 
 // The notice never changes: encoded once, copied out on every call.
 CommandResult get_licenses_text(const CommandCall&) {
-  static const std::string encoded = json_string_in_place(std::string(license_notice()));
+  static const std::string encoded = json::string_literal_in_place(std::string(license_notice()));
   return Reply{encoded};
 }
 

@@ -20,7 +20,7 @@ boost::asio::awaitable<CommandResult> start_preview_session(CommandCall call, st
 boost::asio::awaitable<CommandResult> begin_recording(CommandCall call, std::optional<std::string> activity_type,
                                                       std::optional<std::string> protocol_config) {
   pipeline::RecordingArgs args{std::move(activity_type), std::move(protocol_config)};
-  auto id = co_await pipeline::begin_recording(live_state(*call.state), std::move(args), demo_flags);
+  auto id = co_await pipeline::begin_recording(live_state(*call.state), std::move(args));
   if (!id) co_return std::unexpected(std::move(id.error()));
   co_return reply::text(*id);
 }

@@ -77,11 +77,19 @@ std::expected<ArgValue, std::string> decode_integer(const json& v, ArgKind kind)
   return std::unexpected(mismatch(v, kind));
 }
 
+std::expected<ArgValue, std::string> decode_text(const std::string& text) {
+  if (text.size() > kMaxTextArgBytes) {
+    return std::unexpected("text of " + integer_text(text.size()) + " bytes is longer than the limit of " +
+                           integer_text(kMaxTextArgBytes) + " bytes");
+  }
+  return ArgValue{std::in_place_type<std::string>, text};
+}
+
 std::expected<ArgValue, std::string> decode_value(const json& v, ArgKind kind) {
   switch (kind) {
     case ArgKind::text:
     case ArgKind::optional_text:
-      if (v.is_string()) return ArgValue{std::in_place_type<std::string>, v.get<std::string>()};
+      if (v.is_string()) return decode_text(v.get_ref<const std::string&>());
       break;
     case ArgKind::boolean:
     case ArgKind::optional_boolean:

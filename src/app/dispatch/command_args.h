@@ -3,6 +3,9 @@
 // and a kind; the arguments are decoded in the command's parameter order and
 // the first failure refuses the call with
 //   "invalid args `{key}` for command `{command}`: {detail}".
+// A text argument longer than kMaxTextArgBytes is refused with the detail
+//   "text of {N} bytes is longer than the limit of 1048576 bytes".
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,6 +19,19 @@
 #include <nlohmann/json.hpp>
 
 namespace ventalora::app {
+
+// The longest text argument, in bytes of UTF-8: far above any real name,
+// description, RPE record or protocol configuration, and small enough that no
+// command body, store write or export has to cope with texts of any size.
+inline constexpr std::size_t kMaxTextArgBytes = 1024 * 1024;
+
+// The longest argument text (the JSON object of one call) that is parsed at
+// all. The largest argument list (update_person: eight texts among twelve
+// arguments), each text at the limit and written in the longest escapes
+// ("\u0001": six bytes a byte), takes under 48 MiB, so a call refused here
+// could not have been accepted argument by argument; it only spares parsing
+// a huge payload.
+inline constexpr std::size_t kMaxArgsJsonBytes = 64 * kMaxTextArgBytes;
 
 enum class ArgKind {
   text,              // a string; absent or null refused

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
+#include <fmt/format.h>
 
 #include "app/dispatch/call_answer.h"
 #include "runtime/runtime.h"
@@ -41,6 +42,11 @@ const CommandRow* find_row(std::span<const CommandRow> table, std::string_view n
 std::expected<ArgsSource, std::string> read_args(std::string_view command, CallArgs args) {
   if (std::holds_alternative<std::vector<std::uint8_t>>(args)) return ArgsSource{RawBytes{}};
   const std::string& text = std::get<std::string>(args);
+  if (text.size() > kMaxArgsJsonBytes) {
+    return std::unexpected(fmt::format("invalid args for command `{}`: arguments of {} bytes are longer than "
+                                       "the limit of {} bytes",
+                                       command, text.size(), kMaxArgsJsonBytes));
+  }
   if (is_blank(text)) return ArgsSource{nlohmann::json::object()};
   try {
     return ArgsSource{nlohmann::json::parse(text)};

@@ -7,7 +7,8 @@
 // no arguments) or as raw bytes. Refusals, answered as errors, in the order
 // they are checked:
 //   "Command {name} not found"                      unknown name (exact bytes)
-//   "invalid args for command `{command}`: {detail}"            text that is not JSON
+//   "invalid args for command `{command}`: {detail}"            text that is not JSON,
+//                                                               or longer than kMaxArgsJsonBytes
 //   "Command {name} could not start: no async runtime"          async command, no runtime
 //   "state not managed for field `state` on command `{command}`. You must call
 //    `.manage()` before using this command"         no AppState yet

@@ -6,14 +6,10 @@
 #include <string>
 
 #include "app/dispatch/command_reply.h"
+#include "json/writer.h"
 
 namespace ventalora::app {
 
-// `text` as a JSON string literal, built in `text`'s own buffer (escaped from
-// the end backwards). Text that is not valid UTF-8 takes the writer's path,
-// which replaces the bad bytes.
-std::string json_string_in_place(std::string text);
-
-inline Reply text_reply(std::string text) { return {json_string_in_place(std::move(text))}; }
+inline Reply text_reply(std::string text) { return {json::string_literal_in_place(std::move(text))}; }
 
 }  // namespace ventalora::app

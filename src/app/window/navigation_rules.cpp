@@ -7,7 +7,7 @@ namespace ventalora::app {
 
 bool is_navigation_allowed(const ParsedUrl& url) {
   if (url.scheme == kAppScheme && url.host == kAppHost) return true;
-  return url.text == "about:blank";
+  return url.text == kBlankPage;
 }
 
 bool is_external_link_allowed(std::string_view url_text) {

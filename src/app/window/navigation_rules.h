@@ -8,6 +8,8 @@ namespace ventalora::app {
 // The origin the embedded interface is served from: ventalora://app.
 inline constexpr std::string_view kAppScheme = "ventalora";
 inline constexpr std::string_view kAppHost = "app";
+// The one address outside that origin the window may show.
+inline constexpr std::string_view kBlankPage = "about:blank";
 
 // A URL as the window's URL parser delivers it.
 struct ParsedUrl {

@@ -152,4 +152,69 @@ TEST(DecodeArgs, FirstFailingKeyWinsAndExtraKeysAreIgnored) {
   }
 }
 
+// Texts are measured in bytes as decoded (escapes resolved), at the limit
+// of 1 MiB, for required and optional texts alike.
+TEST(DecodeArg, TextsLongerThanTheLimitAreRefused) {
+  using enum ArgKind;
+  auto args_with = [](const std::string& json_string) { return ArgsSource{json::parse("{\"k\":" + json_string + "}")}; };
+  auto quoted = [](std::size_t n, const std::string& unit) {
+    std::string s = "\"";
+    for (std::size_t i = 0; i < n; ++i) s += unit;
+    return s + "\"";
+  };
+  const std::string over = "text of 1048577 bytes is longer than the limit of 1048576 bytes";
+  struct Case {
+    ArgKind kind;
+    std::string json_string;
+    std::string outcome;  // "ok:<bytes>" or the exact detail
+  };
+  const Case cases[] = {
+      {text, quoted(1048576, "x"), "ok:1048576"},
+      {text, quoted(1048577, "x"), over},
+      {optional_text, quoted(1048576, "x"), "ok:1048576"},
+      {optional_text, quoted(1048577, "x"), over},
+      // Two bytes a character: the limit is on bytes, not characters.
+      {text, quoted(524288, "\u00e9"), "ok:1048576"},
+      {text, "\"x" + quoted(524288, "\u00e9").substr(1), over},
+      // Six bytes of JSON for one byte of text: counted as decoded.
+      {text, quoted(1048576, "\\u0001"), "ok:1048576"},
+      {text, quoted(1048577, "\\u0001"), over},
+      {text, quoted(3000000, "\\u0001"), "text of 3000000 bytes is longer than the limit of 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    const auto r = decode_arg("cmd", {"k", c.kind}, args_with(c.json_string));
+    const std::string outcome = r ? "ok:" + std::to_string(std::get<std::string>(*r).size()) : r.error();
+    EXPECT_EQ(outcome, c.outcome) << "kind " << static_cast<int>(c.kind) << ", " << c.json_string.size()
+                                  << " bytes of JSON";
+  }
+}
+
+TEST(DecodeArgs, AnOversizedTextNamesItsArgument) {
+  const std::vector<Param> params{{"sessionId", ArgKind::text}, {"name", ArgKind::text}};
+  const std::string big(kMaxTextArgBytes + 1, 'n');
+  struct Case {
+    json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{{"sessionId", "s"}, {"name", big}},
+       "invalid args `name` for command `update_session_name`: text of 1048577 bytes is longer than the limit "
+       "of 1048576 bytes"},
+      {{{"sessionId", big}, {"name", big}},
+       "invalid args `sessionId` for command `update_session_name`: text of 1048577 bytes is longer than the "
+       "limit of 1048576 bytes"},
+      // Keys no parameter names are not measured.
+      {{{"sessionId", "s"}, {"name", "n"}, {"extra", big}}, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = decode_args("update_session_name", params, ArgsSource{c.args});
+    if (*c.error == '\0') {
+      EXPECT_TRUE(r.has_value());
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
+}
+
 }  // namespace

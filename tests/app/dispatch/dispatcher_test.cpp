@@ -8,8 +8,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/commands/command_table.h"
+#include "app/dispatch/command_args.h"
 #include "app/invoke_handler.h"
 #include "app/support/app_fixture.h"
 #include "app/support/call_recorder.h"
@@ -157,6 +159,60 @@ TEST_F(DispatcherTest, RefusalsNeverRunTheBody) {
     EXPECT_TRUE(found) << c.error;
   }
   EXPECT_EQ(seen_.runs.load(), 0);
+}
+
+TEST_F(DispatcherTest, OversizedTextsAreRefusedBeforeTheBody) {
+  const auto table = recording_table(reply::nothing());
+  const std::string big(kMaxTextArgBytes + 1, 'x');
+  const std::string too_long = "text of 1048577 bytes is longer than the limit of 1048576 bytes";
+  auto args = [](nlohmann::json object) { return CallArgs{object.dump()}; };
+  // Arguments of `size` bytes, nearly all in a key no parameter names.
+  auto padded = [](std::size_t size) {
+    const std::string head = R"({"sessionId":"s","pad":")";
+    return CallArgs{head + std::string(size - head.size() - 2, ' ') + "\"}"};
+  };
+  struct Case {
+    const char* command;
+    CallArgs args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"update_session_name", args({{"sessionId", "s"}, {"name", big}}),
+       "invalid args `name` for command `update_session_name`: " + too_long},
+      {"update_session_description", args({{"sessionId", "s"}, {"description", big}}),
+       "invalid args `description` for command `update_session_description`: " + too_long},
+      {"update_session_protocol_config", args({{"sessionId", "s"}, {"protocolConfig", big}}),
+       "invalid args `protocolConfig` for command `update_session_protocol_config`: " + too_long},
+      {"save_session_rpe", args({{"sessionId", "s"}, {"rpeData", big}}),
+       "invalid args `rpeData` for command `save_session_rpe`: " + too_long},
+      {"update_person", args({{"personId", "p"}, {"name", "n"}, {"avatarColor", "#fff"}, {"notes", big}}),
+       "invalid args `notes` for command `update_person`: " + too_long},
+      {"begin_recording", args({{"protocolConfig", big}}),
+       "invalid args `protocolConfig` for command `begin_recording`: " + too_long},
+      {"get_session", padded(kMaxArgsJsonBytes + 1),
+       "invalid args for command `get_session`: arguments of 67108865 bytes are longer than the limit of "
+       "67108864 bytes"},
+  };
+  CallRecorder rec;
+  for (const auto& c : cases) dispatch(table, ctx_, c.command, c.args, rec.responder());
+  const auto answers = rec.wait_for(std::size(cases));
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (const auto& c : cases) {
+    const bool found = std::ranges::any_of(answers, [&](const auto& a) { return !a.ok && a.text == c.error; });
+    EXPECT_TRUE(found) << c.error;
+  }
+  EXPECT_EQ(seen_.runs.load(), 0);
+
+  // At the limits: decoded and passed on whole.
+  dispatch(table, ctx_, "get_session", padded(kMaxArgsJsonBytes), rec.responder());
+  dispatch(table, ctx_, "update_session_name",
+           args({{"sessionId", "s"}, {"name", std::string(kMaxTextArgBytes, 'n')}}), rec.responder());
+  const auto all = rec.wait_for(std::size(cases) + 2);
+  ASSERT_EQ(all.size(), std::size(cases) + 2);
+  EXPECT_TRUE(all[std::size(cases)].ok) << all[std::size(cases)].text;
+  EXPECT_TRUE(all[std::size(cases) + 1].ok) << all[std::size(cases) + 1].text;
+  EXPECT_EQ(seen_.runs.load(), 2);
+  EXPECT_EQ(std::get<std::string>(seen_.values->at(1)).size(), kMaxTextArgBytes);
 }
 
 TEST_F(DispatcherTest, AcceptedShapesOfOptionalArguments) {

@@ -3,7 +3,7 @@
 
 #include "app/live/live_exit.h"
 #include "app/support/live_app_fixture.h"
-#include "ble/device_links.h"
+#include "ble/drivers.h"
 #include "support/breaths.h"
 
 namespace ventalora::test {
@@ -14,9 +14,9 @@ using std::chrono::seconds;
 using ventalora::testing::resting_breath;
 
 // An analyser whose last breaths arrive while it is being stopped.
-class LateBreathsAnalyser final : public ble::AnalyserLink {
+class LateBreathsAnalyser final : public ble::AnalyserDriver {
  public:
-  boost::asio::awaitable<std::expected<ble::LiveStreams, std::string>> start_live(bool) override {
+  boost::asio::awaitable<std::expected<ble::LiveStreams, std::string>> start_live(ble::LiveOptions) override {
     auto [breath_tx, breath_rx] = runtime::channel<calc::BreathFrame>(ble::kBreathChannelCapacity);
     auto [battery_tx, battery_rx] = runtime::channel<std::uint8_t>(ble::kBatteryChannelCapacity);
     breath_in = std::move(breath_tx);
@@ -48,9 +48,7 @@ class LiveExit : public LiveApp {
   void connect(std::shared_ptr<LateBreathsAnalyser> link) {
     analyser = std::move(link);
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->spiro.kind = ble::SpiroKind::Calibre;
-    manager->spiro.connected = true;
-    manager->spiro.link = analyser;
+    manager->spiro = {ble::DeviceType::Calibre, true, analyser};
     manager->spiro_info = ble::DeviceInfo{.id = "c-1", .name = "Calibre 1", .device_type = ble::DeviceType::Calibre};
   }
 

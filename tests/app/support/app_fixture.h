@@ -9,12 +9,12 @@ namespace ventalora::test {
 inline std::shared_ptr<app::AppState> make_test_state() {
   auto state = std::make_shared<app::AppState>();
   state->db_path = ":memory:";
-  state->ble_manager = app::make_cell<ble::BleManager>();
-  state->ant_manager = app::make_cell<std::unique_ptr<ant::AntManager>>();
-  state->current_session_id = app::make_cell<std::optional<std::string>>();
-  state->live_clock = app::make_cell<std::optional<std::chrono::steady_clock::time_point>>();
+  state->ble_manager = runtime::make_shared_cell<ble::BleManager>();
+  state->ant_manager = runtime::make_shared_cell<std::unique_ptr<ant::AntManager>>();
+  state->current_session_id = runtime::make_shared_cell<std::optional<std::string>>();
+  state->live_clock = runtime::make_shared_cell<std::optional<std::chrono::steady_clock::time_point>>();
   state->recording = std::make_shared<std::atomic<bool>>(false);
-  state->metabolic_model = app::make_cell<std::optional<calc::MetabolicModel>>();
+  state->metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
   return state;
 }
 

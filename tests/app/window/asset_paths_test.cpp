@@ -31,13 +31,39 @@ TEST(AssetPaths, FilesThenHtmlThenFolderIndexThenThePage) {
   for (const auto& c : cases) EXPECT_EQ(resolve_asset_path(c.request, exists), c.served) << c.request;
 }
 
-TEST(AssetPaths, MediaTypes) {
-  EXPECT_EQ(media_type_for("/assets/a.js"), "text/javascript");
-  EXPECT_EQ(media_type_for("/index.html"), "text/html");
-  EXPECT_EQ(media_type_for("/assets/a.css"), "text/css");
-  EXPECT_EQ(media_type_for("/favicon.svg"), "image/svg+xml");
-  EXPECT_EQ(media_type_for("/music/sessions/liquid/l1.m4a"), "audio/mp4");
-  EXPECT_EQ(media_type_for("/blob"), "application/octet-stream");
+TEST(AssetPaths, MediaTypesGiveOnlyPagesTheHtmlType) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/index.html", "text/html"},
+      {"/assets/a.js", "text/javascript"},
+      {"/qwebchannel.js", "text/javascript"},
+      {"/assets/a.mjs", "text/javascript"},
+      {"/assets/a.css", "text/css"},
+      {"/assets/a.css.map", "application/json"},
+      {"/favicon.svg", "image/svg+xml"},
+      {"/LOGO.SVG", "image/svg+xml"},  // the extension's case does not matter
+      {"/icon.png", "image/png"},
+      {"/photo.JPG", "image/jpeg"},
+      {"/favicon.ico", "image/x-icon"},
+      {"/music/sessions/manifest.json", "application/json"},
+      {"/music/sessions/liquid/l1.m4a", "audio/mp4"},
+      {"/music/clip.mp3", "audio/mpeg"},
+      {"/music/clip.ogg", "audio/ogg"},
+      {"/assets/inter.woff2", "font/woff2"},
+      {"/assets/inter.ttf", "font/ttf"},
+      {"/manifest.webmanifest", "application/manifest+json"},
+      // Anything unknown is plain bytes, never a page.
+      {"/blob", "application/octet-stream"},
+      {"/notes.xhtml", "application/octet-stream"},
+      {"/page.htm", "application/octet-stream"},
+      {"/assets.v2/readme", "application/octet-stream"},  // a dot in a folder name is no extension
+      {"/archive.", "application/octet-stream"},
+      {"", "application/octet-stream"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(media_type_for(c.path), std::string_view(c.type)) << c.path;
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Reads a session CSV export with Python's csv module and checks its shape.
+"""Reads a session CSV export the ways users do and checks its shape.
 
-Header records (up to and including the lone "#") must be one field each,
-starting with "#"; then the 27-name column record; then data rows of 27
-fields: an integer second, and every other field empty or a number.
+The header block: every line, split both by the file reader and by
+str.splitlines (which also breaks at VT, FF, U+0085, U+2028, ...), is "#" or
+starts with "# ", up to the lone "#". After it, Python's csv module must see
+the 27-name column record, then data rows of 27 fields: an integer second, and
+every other field empty or a number. pandas.read_csv(path, comment='#') must
+read the whole file to the same 27 columns and the same values.
 
 Prints a JSON summary on success ({"header": [...], "rows": N}); exits 1 with
 the reason on the first fault.
 """
 import csv
+import io
 import json
+import math
 import sys
 
 csv.field_size_limit(sys.maxsize)
@@ -28,36 +33,74 @@ def fail(reason):
     sys.exit(1)
 
 
+def header_block(lines, how):
+    """The header lines up to the lone "#", and the index of the line after it."""
+    for i, line in enumerate(lines):
+        if line == "#":
+            return lines[:i + 1], i + 1
+        if not line.startswith("# "):
+            fail(f"{how}: header line {i + 1} is not a '# ' comment: {line[:200]!r}")
+    fail(f"{how}: no lone '#' closes the header block")
+
+
+def read_with_csv_module(text):
+    # Lines as a file reader gives them (newline="": CR, LF and CR LF end a line).
+    lines = [line.rstrip("\r\n") for line in io.StringIO(text, newline="")]
+    header, after = header_block(lines, "file lines")
+    split_header, _ = header_block(text.splitlines(), "str.splitlines")
+    if split_header != header:
+        fail("str.splitlines sees another header block than the file reader")
+    body = "".join(io.StringIO(text, newline="").readlines()[after:])
+    reader = csv.reader(io.StringIO(body, newline=""), strict=True)
+    columns = next(reader, None)
+    if columns != COLUMNS:
+        fail(f"column record differs: {columns!r}")
+    records = []
+    for record in reader:
+        row = len(records) + 1
+        if len(record) != 27:
+            fail(f"row {row} has {len(record)} fields")
+        values = []
+        for name, value in zip(COLUMNS, record):
+            if value == "":
+                if name == "second":
+                    fail(f"row {row} has no second")
+                values.append(None)
+                continue
+            try:
+                values.append(int(value) if name in INTEGER_COLUMNS else float(value))
+            except ValueError:
+                fail(f"row {row} column {name}: {value!r} is not a number")
+        records.append(values)
+    return header, records
+
+
+def read_with_pandas(path, records):
+    try:
+        import pandas
+    except ImportError:
+        fail("pandas is missing (Debian package python3-pandas; scripts/setup installs it)")
+    try:
+        frame = pandas.read_csv(path, comment="#")
+    except Exception as e:  # the reader's own complaint is the finding
+        fail(f"pandas.read_csv(comment='#') failed: {e}")
+    if list(frame.columns) != COLUMNS:
+        fail(f"pandas columns differ: {list(frame.columns)!r}")
+    if len(frame) != len(records):
+        fail(f"pandas read {len(frame)} rows, the csv module {len(records)}")
+    for row, (got, want) in enumerate(zip(frame.itertuples(index=False), records), 1):
+        for name, a, b in zip(COLUMNS, got, want):
+            missing = math.isnan(a)
+            if (b is None) != missing or (b is not None and a != b):
+                fail(f"row {row} column {name}: pandas read {a!r}, the csv module {b!r}")
+
+
 def main(path):
-    with open(path, newline="", encoding="utf-8") as f:
-        reader = csv.reader(f, strict=True)
-        header = []
-        for record in reader:
-            if len(record) != 1 or not record[0].startswith("#"):
-                fail(f"header record {len(header) + 1} is not one '#' field: {record!r}")
-            header.append(record[0])
-            if record[0] == "#":
-                break
-        else:
-            fail("no lone '#' closes the header block")
-        columns = next(reader, None)
-        if columns != COLUMNS:
-            fail(f"column record differs: {columns!r}")
-        rows = 0
-        for record in reader:
-            rows += 1
-            if len(record) != 27:
-                fail(f"row {rows} has {len(record)} fields")
-            for name, value in zip(COLUMNS, record):
-                if value == "":
-                    if name == "second":
-                        fail(f"row {rows} has no second")
-                    continue
-                try:
-                    int(value) if name in INTEGER_COLUMNS else float(value)
-                except ValueError:
-                    fail(f"row {rows} column {name}: {value!r} is not a number")
-    print(json.dumps({"header": header, "rows": rows}))
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    header, records = read_with_csv_module(text)
+    read_with_pandas(path, records)
+    print(json.dumps({"header": header, "rows": len(records)}))
 
 
 if __name__ == "__main__":

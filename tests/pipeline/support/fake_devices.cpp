@@ -2,39 +2,43 @@
 
 namespace ventalora::test {
 
-boost::asio::awaitable<std::expected<ble::LiveStreams, std::string>> FakeAnalyser::start_live(bool raw_wanted) {
-  ++starts;
-  last_raw_wanted = raw_wanted;
-  if (start_error) co_return std::unexpected(*start_error);
-  auto [breath_sender, breath_rx] = runtime::channel<calc::BreathFrame>(ble::kBreathChannelCapacity);
-  auto [battery_sender, battery_rx] = runtime::channel<std::uint8_t>(ble::kBatteryChannelCapacity);
-  breath_tx = std::move(breath_sender);
-  battery_tx = std::move(battery_sender);
-  ble::LiveStreams streams{std::move(breath_rx), std::move(battery_rx), std::nullopt};
-  if (raw_wanted && offers_raw) {
-    auto [raw_sender, raw_rx] = runtime::channel<ble::Kvx1RawSample>(ble::kRawChannelCapacity);
-    raw_tx = std::move(raw_sender);
-    streams.raw_rx = std::move(raw_rx);
+boost::asio::awaitable<std::expected<pipeline::PreviewStreams, std::string>> FakeDevices::start_streams(
+    bool record_raw) {
+  if (!analyser) co_return std::unexpected(std::string("No spirometry device connected"));
+  auto live = co_await analyser->driver->start_live({.raw_wanted = record_raw});
+  if (!live) co_return std::unexpected(std::move(live.error()));
+  pipeline::PreviewStreams streams{analyser->connected ? std::optional(analyser->info.device_type) : std::nullopt,
+                                   std::move(*live),
+                                   {},
+                                   {}};
+  for (Sensor& sensor : sensors) {
+    if (sensor.info.device_type == ble::DeviceType::HeartRate && streams.heart_rate.empty()) {
+      streams.heart_rate.push_back(*sensor.driver->stream_heart_rate());
+    }
+    if (sensor.info.device_type == ble::DeviceType::CyclingPower && streams.power.empty()) {
+      streams.power.push_back(*sensor.driver->stream_power());
+    }
   }
   co_return streams;
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> FakeAnalyser::stop_live() {
-  ++stops;
-  if (stop_error) co_return std::unexpected(*stop_error);
-  co_return std::expected<void, std::string>{};
+boost::asio::awaitable<std::expected<void, std::string>> FakeDevices::stop_streams() {
+  if (!analyser) co_return std::expected<void, std::string>{};
+  co_return co_await analyser->driver->stop_live();
 }
 
-std::optional<runtime::Receiver<json::HrData>> FakeSensor::stream_heart_rate() {
-  auto [tx, rx] = runtime::channel<json::HrData>(ble::kHrChannelCapacity);
-  hr_tx = std::move(tx);
-  return std::move(rx);
-}
-
-std::optional<runtime::Receiver<ble::PowerMeasurement>> FakeSensor::stream_power() {
-  auto [tx, rx] = runtime::channel<ble::PowerMeasurement>(ble::kPowerChannelCapacity);
-  power_tx = std::move(tx);
-  return std::move(rx);
+boost::asio::awaitable<pipeline::DeviceRecords> FakeDevices::recording_devices() {
+  pipeline::DeviceRecords records;
+  for (const Sensor& sensor : sensors) records.sensors.push_back(sensor.info);
+  if (analyser && analyser->connected) {
+    records.spiro_info = analyser->info;
+    if (analyser->info.device_type == ble::DeviceType::Vo2Master) {
+      const ble::RecordingSnapshot taken = analyser->driver->recording_snapshot().value_or(ble::RecordingSnapshot{});
+      records.vo2master = ble::Vo2MasterSnapshot{analyser->info, taken.venturi_code, taken.mask_code, taken.event};
+    }
+  }
+  records.demo = demo;
+  co_return records;
 }
 
 }  // namespace ventalora::test

@@ -1,49 +1,39 @@
 #pragma once
-// Scripted analyser and sensor links: the test keeps the sending ends of the
-// channels they hand out.
+// Scripted devices for the live pipeline: an analyser and sensors whose
+// channels the test feeds, and the records a recording reads.
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "ble/device_links.h"
-#include "ble/live_records.h"
+#include "ble/support/fake_drivers.h"
+#include "pipeline/live_devices.h"
 
 namespace ventalora::test {
 
-class FakeAnalyser final : public ble::AnalyserLink {
+using FakeAnalyser = testing::FakeAnalyserDriver;
+using FakeSensor = testing::FakeSensorDriver;
+
+class FakeDevices final : public pipeline::LiveDevices {
  public:
-  boost::asio::awaitable<std::expected<ble::LiveStreams, std::string>> start_live(bool raw_wanted) override;
-  boost::asio::awaitable<std::expected<void, std::string>> stop_live() override;
-  std::optional<ble::AnalyzerEvent> snapshot_event() const override { return snapshot; }
+  boost::asio::awaitable<std::expected<pipeline::PreviewStreams, std::string>> start_streams(
+      bool record_raw) override;
+  boost::asio::awaitable<std::expected<void, std::string>> stop_streams() override;
+  boost::asio::awaitable<pipeline::DeviceRecords> recording_devices() override;
 
-  // Script.
-  std::optional<std::string> start_error;
-  std::optional<std::string> stop_error;
-  bool offers_raw = true;  // the raw characteristic was found
-  std::optional<ble::AnalyzerEvent> snapshot;
+  struct Analyser {
+    std::shared_ptr<FakeAnalyser> driver;
+    ble::DeviceInfo info;
+    bool connected = true;
+  };
+  struct Sensor {
+    std::shared_ptr<FakeSensor> driver;
+    ble::DeviceInfo info;
+  };
 
-  // What happened.
-  int starts = 0;
-  int stops = 0;
-  bool last_raw_wanted = false;
-  std::optional<runtime::Sender<calc::BreathFrame>> breath_tx;
-  std::optional<runtime::Sender<std::uint8_t>> battery_tx;
-  std::optional<runtime::Sender<ble::Kvx1RawSample>> raw_tx;
-
-  // Ends the notification loop: every channel closes.
-  void disconnect() {
-    breath_tx.reset();
-    battery_tx.reset();
-    raw_tx.reset();
-  }
-};
-
-class FakeSensor final : public ble::SensorLink {
- public:
-  std::optional<runtime::Receiver<json::HrData>> stream_heart_rate() override;
-  std::optional<runtime::Receiver<ble::PowerMeasurement>> stream_power() override;
-
-  std::optional<runtime::Sender<json::HrData>> hr_tx;
-  std::optional<runtime::Sender<ble::PowerMeasurement>> power_tx;
+  std::optional<Analyser> analyser;
+  std::vector<Sensor> sensors;
+  pipeline::DemoFlags demo;
 };
 
 }  // namespace ventalora::test

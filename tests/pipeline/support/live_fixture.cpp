@@ -15,48 +15,44 @@ LiveTest::LiveTest() : db_path((folder.path() / "ventalora.db").string()), store
   person_id = person->id;
   if (auto active = store.set_active_person(person_id); !active) throw std::runtime_error(active.error());
 
-  state.db_path = db_path;
-  state.ble_manager = std::make_shared<runtime::AsyncMutex<ble::BleManager>>();
-  state.current_session_id = std::make_shared<runtime::AsyncMutex<std::optional<std::string>>>();
-  state.live_clock = std::make_shared<runtime::AsyncMutex<std::optional<runtime::Clock::SteadyTime>>>();
-  state.recording = std::make_shared<std::atomic<bool>>(false);
-  state.metabolic_model = std::make_shared<runtime::AsyncMutex<std::optional<calc::MetabolicModel>>>();
-  state.clock = clock;
+  target.db_path = db_path;
+  target.current_session_id = runtime::make_shared_cell<std::optional<std::string>>();
+  target.live_clock = runtime::make_shared_cell<std::optional<runtime::Clock::SteadyTime>>();
+  target.recording = std::make_shared<std::atomic<bool>>(false);
+  target.clock = clock;
+  state.devices = devices;
+  state.metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
   state.tasks = std::make_shared<pipeline::LiveTasks>();
 }
 
 LiveTest::~LiveTest() = default;
 
-std::shared_ptr<FakeAnalyser> LiveTest::connect_analyser(ble::SpiroKind kind, ble::DeviceType type) {
-  auto link = std::make_shared<FakeAnalyser>();
-  auto manager = state.ble_manager->lock_blocking();
-  manager->spiro.kind = kind;
-  manager->spiro.connected = true;
-  manager->spiro.link = link;
-  manager->spiro_info = ble::DeviceInfo{.id = "spiro-1",
-                                        .name = std::string(ble::device_type_name(type)) + " 0042",
-                                        .device_type = type,
-                                        .connected = true,
-                                        .battery = 77,
-                                        .firmware_version = "1.2.3",
-                                        .serial_number = "SN42"};
-  return link;
+std::shared_ptr<FakeAnalyser> LiveTest::connect_analyser(ble::DeviceType type) {
+  auto driver = std::make_shared<FakeAnalyser>();
+  devices->analyser = FakeDevices::Analyser{driver,
+                                            ble::DeviceInfo{.id = "spiro-1",
+                                                            .name = std::string(ble::device_type_name(type)) + " 0042",
+                                                            .device_type = type,
+                                                            .connected = true,
+                                                            .battery = 77,
+                                                            .firmware_version = "1.2.3",
+                                                            .serial_number = "SN42"}};
+  return driver;
 }
 
 std::shared_ptr<FakeSensor> LiveTest::connect_sensor(const std::string& id, ble::DeviceType type,
                                                      const std::string& name) {
-  auto link = std::make_shared<FakeSensor>();
-  auto manager = state.ble_manager->lock_blocking();
-  manager->sensors[id] = ble::ConnectedSensor{ble::DeviceInfo{.id = id, .name = name, .device_type = type}, link};
-  return link;
+  auto driver = std::make_shared<FakeSensor>();
+  devices->sensors.push_back({driver, ble::DeviceInfo{.id = id, .name = name, .device_type = type}});
+  return driver;
 }
 
 std::string LiveTest::start_recording_by_hand() {
   auto session = store.create_session({.person_id = person_id, .name = "Ramp", .activity_type = "cycling"});
   if (!session) throw std::runtime_error(session.error());
-  *state.current_session_id->lock_blocking() = session->id;
-  *state.live_clock->lock_blocking() = clock->now();
-  state.recording->store(true);
+  *target.current_session_id->lock_blocking() = session->id;
+  *target.live_clock->lock_blocking() = clock->now();
+  target.recording->store(true);
   return session->id;
 }
 

@@ -35,9 +35,9 @@ class LiveTest : public ::testing::Test {
     return runtime::block_on(rt.executor(), std::move(task));
   }
 
-  // Puts a connected analyser of `kind` with a scripted link into the
-  // device manager.
-  std::shared_ptr<FakeAnalyser> connect_analyser(ble::SpiroKind kind, ble::DeviceType type);
+  // Puts a connected analyser of `type` with a scripted driver among the
+  // devices.
+  std::shared_ptr<FakeAnalyser> connect_analyser(ble::DeviceType type);
   std::shared_ptr<FakeSensor> connect_sensor(const std::string& id, ble::DeviceType type, const std::string& name);
 
   // A session row of the person, and the recording state pointing at it.
@@ -50,7 +50,9 @@ class LiveTest : public ::testing::Test {
   db::Store store;
   std::string person_id;
   std::shared_ptr<runtime::ManualClock> clock = std::make_shared<runtime::ManualClock>();
+  std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
   pipeline::LiveState state;
+  pipeline::RecordingTarget& target = state.target;
   std::shared_ptr<RecordedEvents> events = std::make_shared<RecordedEvents>();
   runtime::Runtime rt{2};
   runtime::testing::Loop loop;

@@ -1,5 +1,6 @@
 // Numbers and dates in the current interface language.
 import { currentLocale } from './locale'
+import { parseStoredTime } from './storedTime'
 
 const numberFormats = new Map<string, Intl.NumberFormat>()
 
@@ -37,12 +38,10 @@ export function formatDecimalText(text: string): string {
   return formatNumber(Number(match[1]), match[2]?.length ?? 0)
 }
 
-// "2026-04-15 10:00:00" as SQLite's datetime('now') writes it: a UTC time
-// without zone.
-const SQLITE_UTC = /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2}(\.\d+)?)?$/
-
+// Stored times (texts) through the one reader of stored times, which takes a
+// time without a zone as UTC.
 function toDate(value: Date | string | number): Date {
-  if (typeof value === 'string' && SQLITE_UTC.test(value)) return new Date(`${value.replace(' ', 'T')}Z`)
+  if (typeof value === 'string') return parseStoredTime(value) ?? new Date(Number.NaN)
   return new Date(value)
 }
 

@@ -8,7 +8,7 @@ export const SCAN_DELAY_AFTER_ACCEPT_MS = 500
 /** Bluetooth: false when the check fails. ANT+: a failed check changes nothing. */
 export async function checkDeviceAvailability(): Promise<void> {
   await Promise.all([
-    invokeCommand<boolean>('check_ble_available').then(
+    invokeCommand('check_ble_available').then(
       (available) => {
         deviceState.bleAvailable = available === true
       },
@@ -16,7 +16,7 @@ export async function checkDeviceAvailability(): Promise<void> {
         deviceState.bleAvailable = false
       },
     ),
-    invokeCommand<boolean>('check_ant_dongle').then(
+    invokeCommand('check_ant_dongle').then(
       (available) => {
         deviceState.antDongleAvailable = available === true
       },

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { VentaloraBridge } from '../bridge'
-import { loadPersons, personsStore } from './personsStore'
+import { loadPersons, personsStore, reloadPersons, switchActivePerson } from './personsStore'
 
 function person(id: string, isActive = false) {
   return { id, name: `P ${id}`, isActive }
@@ -41,5 +41,45 @@ describe('loading persons at start', () => {
     await loadPersons()
     expect(warn).toHaveBeenCalledWith('Could not load persons:', expect.anything())
     expect(personsStore.persons.map((p) => p.id)).toEqual(['kept'])
+  })
+})
+
+describe('after a change', () => {
+  it.each([
+    ['the one marked active', [person('a'), person('b', true)], 'b'],
+    ['none when none is marked (the active one was deleted)', [person('a'), person('b')], null],
+  ])('the active person is %s', async (_what, list, activeId) => {
+    answer(async () => JSON.stringify(list))
+    await reloadPersons()
+    expect(personsStore.activePerson?.id ?? null).toBe(activeId)
+  })
+
+  it('a failed reload rejects with the error text and leaves the store as it was', async () => {
+    personsStore.persons = [person('kept', true) as never]
+    answer(() => Promise.reject('database is locked'))
+    await expect(reloadPersons()).rejects.toBe('database is locked')
+    expect(personsStore.persons.map((p) => p.id)).toEqual(['kept'])
+  })
+})
+
+describe('switching the active person', () => {
+  it('marks the chosen person active in the back end, then in the store', async () => {
+    const invoke = vi.fn(async () => null)
+    window.ventalora = { invoke, listen: () => () => {} } as unknown as VentaloraBridge
+    personsStore.persons = [person('a', true), person('b')] as never
+    personsStore.activePerson = personsStore.persons[0]
+    await switchActivePerson(personsStore.persons[1])
+    expect(invoke).toHaveBeenCalledWith('set_active_person', { personId: 'b' })
+    expect(personsStore.persons.map((p) => p.isActive)).toEqual([false, true])
+    expect(personsStore.activePerson?.id).toBe('b')
+  })
+
+  it('a refusal changes nothing in the store', async () => {
+    window.ventalora = { invoke: () => Promise.reject('FOREIGN KEY constraint failed'), listen: () => () => {} } as unknown as VentaloraBridge
+    personsStore.persons = [person('a', true), person('b')] as never
+    personsStore.activePerson = personsStore.persons[0]
+    await expect(switchActivePerson(personsStore.persons[1])).rejects.toBe('FOREIGN KEY constraint failed')
+    expect(personsStore.persons.map((p) => p.isActive)).toEqual([true, false])
+    expect(personsStore.activePerson?.id).toBe('a')
   })
 })

@@ -1,6 +1,9 @@
-// The persons shared by the whole interface: the list and the active one.
+// The persons shared by the whole interface: the list and the active one, and
+// the thin wrappers of the person commands. Every wrapper passes a failure on
+// as the command's error text.
 import { reactive } from 'vue'
 import { invokeCommand } from '../frame/backend'
+import type { CommandArgs } from '../frame/commands'
 import { logger } from '../frame/logger'
 
 export interface Person {
@@ -21,6 +24,9 @@ export interface Person {
   updatedAt: string
 }
 
+export type CreatePersonArgs = CommandArgs<'create_person'>
+export type UpdatePersonArgs = CommandArgs<'update_person'>
+
 export const personsStore = reactive({
   persons: [] as Person[],
   activePerson: null as Person | null,
@@ -28,17 +34,61 @@ export const personsStore = reactive({
 })
 
 export async function listPersons(): Promise<Person[]> {
-  return JSON.parse(await invokeCommand<string>('list_persons')) as Person[]
+  const list = JSON.parse(await invokeCommand('list_persons'))
+  if (!Array.isArray(list)) throw new Error('The person list is no list')
+  return list as Person[]
 }
 
+export async function createPerson(args: CreatePersonArgs): Promise<Person> {
+  return JSON.parse(await invokeCommand('create_person', args)) as Person
+}
+
+export async function updatePerson(args: UpdatePersonArgs): Promise<void> {
+  await invokeCommand('update_person', args)
+}
+
+export async function deletePerson(personId: string): Promise<void> {
+  await invokeCommand('delete_person', { personId })
+}
+
+export async function setActivePerson(personId: string): Promise<void> {
+  await invokeCommand('set_active_person', { personId })
+}
+
+let started: Promise<void> | null = null
+
 /** Loads the list at start: the active person is the one marked active, else
- *  the first, else none. A failure leaves the store as it was. */
-export async function loadPersons(): Promise<void> {
-  try {
-    const persons = await listPersons()
-    personsStore.persons = persons
-    personsStore.activePerson = persons.find((p) => p.isActive) ?? persons[0] ?? null
-  } catch (err) {
-    logger.warn('Could not load persons:', err)
-  }
+ *  the first, else none. A failure is logged and leaves the store as it was. */
+export function loadPersons(): Promise<void> {
+  started = (async () => {
+    try {
+      const persons = await listPersons()
+      personsStore.persons = persons
+      personsStore.activePerson = persons.find((p) => p.isActive) ?? persons[0] ?? null
+    } catch (err) {
+      logger.warn('Could not load persons:', err)
+    }
+  })()
+  return started
+}
+
+/** Resolves once the start-up load has ended (at once when none was started). */
+export function personsLoaded(): Promise<void> {
+  return started ?? Promise.resolve()
+}
+
+/** Reloads the list after a change: the active person is the one marked
+ *  active, or none. A failure rejects and leaves the store as it was. */
+export async function reloadPersons(): Promise<void> {
+  const persons = await listPersons()
+  personsStore.persons = persons
+  personsStore.activePerson = persons.find((p) => p.isActive) ?? null
+}
+
+/** The person switcher's choice: marks the chosen person active in the back
+ *  end, then in the store. Rejects with the command's error, the store unchanged. */
+export async function switchActivePerson(person: Person): Promise<void> {
+  await setActivePerson(person.id)
+  for (const p of personsStore.persons) p.isActive = p.id === person.id
+  personsStore.activePerson = personsStore.persons.find((p) => p.id === person.id) ?? person
 }

@@ -1,5 +1,3 @@
-#include "app/dispatch/text_reply.h"
-
 #include <string>
 #include <vector>
 
@@ -9,10 +7,10 @@
 
 namespace {
 
-using ventalora::app::json_string_in_place;
+using ventalora::json::string_literal_in_place;
 
-// Escaping in place gives exactly what the writer gives.
-TEST(TextReply, EqualsTheWritersStringLiteral) {
+// Escaping in place gives exactly what appending gives.
+TEST(StringLiteralInPlace, EqualsTheWritersStringLiteral) {
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte.push_back(static_cast<char>(c));
   std::string ascii;
@@ -34,15 +32,17 @@ TEST(TextReply, EqualsTheWritersStringLiteral) {
       std::string(100000, '"') + std::string(100000, '\n'),
   };
   for (const std::string& s : cases) {
-    EXPECT_EQ(json_string_in_place(s), ventalora::json::to_text(std::string_view(s))) << s;
+    std::string appended;
+    ventalora::json::append_string(appended, s);
+    EXPECT_EQ(string_literal_in_place(s), appended) << s;
   }
 }
 
-TEST(TextReply, ReusesTheTextsBufferWhenItHasRoom) {
+TEST(StringLiteralInPlace, ReusesTheTextsBufferWhenItHasRoom) {
   std::string text = "line\n\"quoted\"";
   text.reserve(1024);
   const char* before = text.data();
-  const std::string out = json_string_in_place(std::move(text));
+  const std::string out = string_literal_in_place(std::move(text));
   EXPECT_EQ(out, R"("line\n\"quoted\"")");
   EXPECT_EQ(out.data(), before);
 }

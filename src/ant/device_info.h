@@ -7,7 +7,7 @@
 
 #include "json/writer.h"
 
-namespace ventalora::json {
+namespace ventalora::ant {
 
 inline constexpr std::uint8_t kAntBikePowerType = 11;
 inline constexpr std::uint8_t kAntHeartRateType = 120;
@@ -23,6 +23,6 @@ struct AntDeviceInfo {
 // "Power Meter" for 11, "Heart Rate" for 120, "Unknown" for any other type.
 std::string_view ant_device_type_name(std::uint8_t device_type);
 
-void write_json(Writer& w, const AntDeviceInfo& d);
+void write_json(json::Writer& w, const AntDeviceInfo& d);
 
-}  // namespace ventalora::json
+}  // namespace ventalora::ant

@@ -1,6 +1,6 @@
-#include "json/ant_device_info.h"
+#include "ant/device_info.h"
 
-namespace ventalora::json {
+namespace ventalora::ant {
 
 std::string_view ant_device_type_name(std::uint8_t device_type) {
   switch (device_type) {
@@ -10,7 +10,7 @@ std::string_view ant_device_type_name(std::uint8_t device_type) {
   }
 }
 
-void write_json(Writer& w, const AntDeviceInfo& d) {
+void write_json(json::Writer& w, const AntDeviceInfo& d) {
   w.begin_object()
       .member("deviceId", d.device_id)
       .member("deviceType", d.device_type)
@@ -20,4 +20,4 @@ void write_json(Writer& w, const AntDeviceInfo& d) {
       .end_object();
 }
 
-}  // namespace ventalora::json
+}  // namespace ventalora::ant

@@ -1,0 +1,36 @@
+#include "app/live/device_managers.h"
+
+#include <utility>
+
+namespace ventalora::app {
+
+boost::asio::awaitable<std::expected<pipeline::PreviewStreams, std::string>> DeviceManagers::start_streams(
+    bool record_raw) {
+  auto manager = co_await ble_->lock();
+  auto live = co_await manager->start_live_mode({.raw_wanted = record_raw});
+  if (!live) co_return std::unexpected(std::move(live.error()));
+  pipeline::PreviewStreams streams{manager->connected_analyser(), std::move(*live), {}, {}};
+  if (auto hr = manager->start_hr_stream()) streams.heart_rate.push_back(std::move(*hr));
+  if (auto power = manager->start_power_stream()) streams.power.push_back(std::move(*power));
+  co_return streams;
+}
+
+boost::asio::awaitable<std::expected<void, std::string>> DeviceManagers::stop_streams() {
+  auto manager = co_await ble_->lock();
+  co_return co_await manager->stop_live_mode();
+}
+
+boost::asio::awaitable<pipeline::DeviceRecords> DeviceManagers::recording_devices() {
+  pipeline::DeviceRecords records;
+  auto manager = co_await ble_->lock();
+  records.sensors = manager->sensor_infos();
+  records.vo2master = manager->vo2master_snapshot();
+  if (manager->connected_analyser() && manager->spiro_info) records.spiro_info = *manager->spiro_info;
+  if (demo_ != nullptr) {
+    records.demo = {demo_->running(demo::DemoDevice::analyser), demo_->running(demo::DemoDevice::heart_rate),
+                    demo_->running(demo::DemoDevice::power)};
+  }
+  co_return records;
+}
+
+}  // namespace ventalora::app

@@ -1,0 +1,63 @@
+#pragma once
+// What the live pipeline asks of the devices. The app layer implements it
+// over the device managers (tests script it): the pipeline itself knows only
+// the streams and records handed over.
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ble/cycling_power.h"
+#include "ble/device_info.h"
+#include "ble/heart_rate.h"
+#include "ble/live_records.h"
+#include "runtime/channel.h"
+
+namespace ventalora::pipeline {
+
+// Everything a started preview streams from.
+struct PreviewStreams {
+  // The kind of the analyser whose streams these are, when it is marked
+  // connected; a preview needs one to choose its metabolic model.
+  std::optional<ble::DeviceType> analyser;
+  ble::LiveStreams analyser_streams;
+  // Heart-rate and power streams whose values also go into the readings.
+  std::vector<runtime::Receiver<ble::HeartRateMeasurement>> heart_rate;
+  std::vector<runtime::Receiver<ble::CyclingPowerMeasurement>> power;
+};
+
+// Which demo devices run, as a new recording marks them in the session row.
+struct DemoFlags {
+  bool analyser = false;
+  bool heart_rate = false;
+  bool power = false;
+};
+
+// What a new recording takes from the devices for its session row.
+struct DeviceRecords {
+  std::vector<ble::DeviceInfo> sensors;             // the connected sensors, in the manager's order
+  std::optional<ble::Vo2MasterSnapshot> vo2master;  // while a VO2 Master is connected
+  std::optional<ble::DeviceInfo> spiro_info;        // when the slot's analyser is marked connected
+  DemoFlags demo;
+};
+
+class LiveDevices {
+ public:
+  virtual ~LiveDevices() = default;
+
+  // Starts the connected analyser's streaming (raw samples only when asked
+  // for and the analyser offers them) and the sensors' streams. The error
+  // is the device layer's text ("No spirometry device connected", "Not
+  // connected", the device's own); nothing is left streaming then.
+  virtual boost::asio::awaitable<std::expected<PreviewStreams, std::string>> start_streams(bool record_raw) = 0;
+
+  // Stops the analyser's streaming; nothing to do without an analyser.
+  virtual boost::asio::awaitable<std::expected<void, std::string>> stop_streams() = 0;
+
+  // The records of the devices now connected, read in one piece.
+  virtual boost::asio::awaitable<DeviceRecords> recording_devices() = 0;
+};
+
+}  // namespace ventalora::pipeline
