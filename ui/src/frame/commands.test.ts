@@ -5,13 +5,14 @@ import type { VentaloraBridge } from '../bridge'
 import { invokeCommand, listenEvent } from './backend'
 import { COMMAND_NAMES } from './commands'
 
-// The back end's command rows: {"name", kSync|kAsync, ...} in its app sources.
+// The back end's command rows, command<Sync|Async>("name", ...), one file per
+// command area in src/app/commands.
 function backEndCommandNames(): string[] {
-  const dir = join(import.meta.dirname, '..', '..', '..', 'src', 'app')
+  const dir = join(import.meta.dirname, '..', '..', '..', 'src', 'app', 'commands')
   const names: string[] = []
   for (const file of readdirSync(dir).filter((f) => f.endsWith('.cpp')).sort()) {
     const text = readFileSync(join(dir, file), 'utf8')
-    for (const m of text.matchAll(/\{\s*"([a-z0-9_]+)",\s*k(?:Sync|Async)\b/g)) names.push(m[1])
+    for (const m of text.matchAll(/\bcommand<(?:Sync|Async)>\(\s*"([a-z0-9_]+)"/g)) names.push(m[1])
   }
   return names
 }
