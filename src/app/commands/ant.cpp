@@ -2,6 +2,7 @@
 // layer; until then they answer "Command {name} is not available yet".
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
+#include "app/dispatch/row_builder.h"
 
 namespace ventalora::app {
 

@@ -2,6 +2,7 @@
 // come with the Bluetooth device layer; until then each answers
 // "Command {name} is not available yet" once its arguments are decoded.
 #include "app/commands/command_table.h"
+#include "app/dispatch/row_builder.h"
 
 namespace ventalora::app {
 

@@ -2,6 +2,7 @@
 // the device layer; until then each answers
 // "Command {name} is not available yet".
 #include "app/commands/command_table.h"
+#include "app/dispatch/row_builder.h"
 
 namespace ventalora::app {
 

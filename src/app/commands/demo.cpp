@@ -1,6 +1,7 @@
 // The demo device commands.
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
+#include "app/dispatch/row_builder.h"
 #include "app/live/live_bridge.h"
 #include "demo/demo_control.h"
 #include "runtime/runtime.h"

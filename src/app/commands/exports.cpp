@@ -3,6 +3,7 @@
 
 #include "app/commands/command_table.h"
 #include "app/commands/store_frame.h"
+#include "app/dispatch/row_builder.h"
 #include "app/dispatch/text_reply.h"
 #include "db/csv_export.h"
 #include "db/json_export.h"

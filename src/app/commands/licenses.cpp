@@ -1,6 +1,7 @@
 // The licence notice of this build.
 #include "app/commands/command_table.h"
 #include "app/commands/license_notice.h"
+#include "app/dispatch/row_builder.h"
 #include "json/writer.h"
 
 namespace ventalora::app {

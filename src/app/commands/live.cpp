@@ -1,6 +1,7 @@
 // The live session commands: preview, recording, stop, model.
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
+#include "app/dispatch/row_builder.h"
 #include "app/live/live_bridge.h"
 #include "pipeline/metabolic_mode.h"
 #include "pipeline/preview_control.h"

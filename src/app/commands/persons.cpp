@@ -2,6 +2,7 @@
 #include "app/commands/avatar_colors.h"
 #include "app/commands/command_table.h"
 #include "app/commands/store_frame.h"
+#include "app/dispatch/row_builder.h"
 
 namespace ventalora::app {
 

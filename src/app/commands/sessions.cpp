@@ -2,6 +2,7 @@
 // deleting sessions. Texts are stored as given, never checked.
 #include "app/commands/command_table.h"
 #include "app/commands/store_frame.h"
+#include "app/dispatch/row_builder.h"
 
 namespace ventalora::app {
 

@@ -4,6 +4,7 @@
 #include "app/commands/command_table.h"
 #include "app/commands/store_frame.h"
 #include "app/commands/vo2master_settings_loader.h"
+#include "app/dispatch/row_builder.h"
 #include "ble/vo2master_settings.h"
 
 namespace ventalora::app {

@@ -54,7 +54,7 @@ struct RawBytes {};
 using ArgsSource = std::variant<nlohmann::json, RawBytes>;
 
 // One decoded value: none (an absent optional), text, boolean, double, or
-// integer; each kind gives one type (see the kinds in command_row.h).
+// integer; each kind gives one type (see the kinds in arg_kinds.h).
 using ArgValue = std::variant<std::monostate, std::string, bool, double, std::int32_t, std::int16_t>;
 
 // The decoded values of one call, one per parameter in decoding order.

@@ -12,6 +12,7 @@
 
 #include "app/commands/command_table.h"
 #include "app/dispatch/command_args.h"
+#include "app/dispatch/row_builder.h"
 #include "app/invoke_handler.h"
 #include "app/support/app_fixture.h"
 #include "app/support/call_recorder.h"

@@ -8,7 +8,7 @@
 // case async_reference: an async body takes them by value
 // case sync_body_on_async_row: a sync body returns CommandResult; an async body returns awaitable
 // case call_not_first: a sync body takes `const CommandCall&` first
-#include "app/dispatch/command_row.h"
+#include "app/dispatch/row_builder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // declared order; a body that does not fit its row is refused when the row
 // is compiled; a table with two rows of one name, or a key declared twice,
 // fails its check.
-#include "app/dispatch/command_row.h"
+#include "app/dispatch/row_builder.h"
 
 #include <string>
 #include <vector>
