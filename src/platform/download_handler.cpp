@@ -8,7 +8,7 @@
 #include <QWebEngineProfile>
 
 #include "app/downloads.h"
-#include "app/event_emit.h"
+#include "json/event_sink.h"
 #include "log/log.h"
 
 namespace ventalora::platform {
@@ -22,14 +22,14 @@ std::string to_utf8(const QString& s) {
 
 }  // namespace
 
-DownloadHandler::DownloadHandler(QWebEngineProfile* profile, std::shared_ptr<app::EventSink> events, QObject* parent)
+DownloadHandler::DownloadHandler(QWebEngineProfile* profile, json::EventSinkPtr events, QObject* parent)
     : QObject(parent), events_(std::move(events)) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::on_requested);
 }
 
 void DownloadHandler::report(const std::string& url, const std::string& file_name, bool ok,
                              std::optional<std::string> error) {
-  app::emit_event(events_, app::kDownloadFinishedEvent, app::DownloadFinished{url, file_name, ok, std::move(error)});
+  json::emit(events_, app::kDownloadFinishedEvent, app::DownloadFinished{url, file_name, ok, std::move(error)});
 }
 
 void DownloadHandler::on_requested(QWebEngineDownloadRequest* request) {

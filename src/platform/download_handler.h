@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QString>
 
-#include "app/dispatcher.h"
+#include "json/event_sink.h"
 
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
@@ -20,14 +20,14 @@ namespace ventalora::platform {
 
 class DownloadHandler : public QObject {
  public:
-  DownloadHandler(QWebEngineProfile* profile, std::shared_ptr<app::EventSink> events, QObject* parent);
+  DownloadHandler(QWebEngineProfile* profile, json::EventSinkPtr events, QObject* parent);
 
  private:
   void on_requested(QWebEngineDownloadRequest* request);
   void on_finished(QWebEngineDownloadRequest* request, const QString& path);
   void report(const std::string& url, const std::string& file_name, bool ok, std::optional<std::string> error);
 
-  std::shared_ptr<app::EventSink> events_;
+  json::EventSinkPtr events_;
   // Paths of downloads still being written: taken, though not on disk yet.
   QSet<QString> reserved_;
 };
