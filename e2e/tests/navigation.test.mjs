@@ -55,6 +55,8 @@ test('every address outside the interface is refused and logged, whatever its sc
       ['about:version', `window.open('about:version', '_self')`],
       ['about:blank#y', `(() => { const a = document.createElement('a'); a.href = 'about:blank#y'; document.body.append(a); a.click(); a.remove() })()`],
       ['https://example.org/', `history.pushState(null, '', '/elsewhere'); location.assign('https://example.org/')`],
+      // The interface's own files other than its page: an SVG shown on its own could run script.
+      ['ventalora://app/favicon.svg', `location.assign('/favicon.svg')`],
     ]
     for (const [url, navigate] of attempts) {
       await program.evaluate(`${navigate}; true`)

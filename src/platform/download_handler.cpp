@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 
 #include "app/window/downloads.h"
+#include "json/event_sink.h"
 #include "log/log.h"
 
 namespace ventalora::platform {

@@ -26,7 +26,8 @@ bool allowed(const QUrl& url) {
   const std::string scheme = url.scheme().toStdString();
   const std::string host = url.host().toStdString();
   const std::string text = url_text(url);
-  return app::is_navigation_allowed({scheme, host, text});
+  const std::string path = url.path(QUrl::FullyEncoded).toStdString();
+  return app::is_navigation_allowed({scheme, host, text, path});
 }
 
 void log_blocked(const QUrl& url) { log::get(log::kApp)->warn("Blocked navigation to {}", url_text(url)); }
@@ -44,9 +45,11 @@ QString js_string(std::string_view text) {
 // page's navigation events (links, location, window.open onto itself, forms)
 // pass here first; one the rules refuse is cancelled and reported as a
 // console line starting with `prefix`, which javaScriptConsoleMessage turns
-// into the log line. The rules are those of is_navigation_allowed: scheme
-// and host of the interface's origin (any port, path, query or fragment) and
-// the exact address of the blank page.
+// into the log line. Downloads are not navigations of the page and pass.
+// The rules are those of is_navigation_allowed: scheme
+// and host of the interface's origin (any port, query or fragment, any path
+// but that of a file other than a page) and the exact address of the blank
+// page.
 QString guard_script(const QString& prefix) {
   return QStringLiteral(R"JS((() => {
   if (typeof navigation === 'undefined') return
@@ -55,13 +58,17 @@ QString guard_script(const QString& prefix) {
     if (address === %1) return true
     try {
       const url = new URL(address)
-      return url.protocol === %2 && url.hostname === %3
+      const name = url.pathname.slice(url.pathname.lastIndexOf('/') + 1)
+      return url.protocol === %2 && url.hostname === %3 && (!name.includes('.') || name.endsWith('.html'))
     } catch {
       return false
     }
   }
   navigation.addEventListener('navigate', (event) => {
     const address = event.destination.url
+    // A download (a link with the download attribute) leaves the page as it
+    // is; the download rules decide about it.
+    if (event.downloadRequest != null) return
     if (allowed(address) || !event.cancelable) return
     event.preventDefault()
     report(%4 + address)

@@ -6,7 +6,10 @@
 namespace ventalora::app {
 
 bool is_navigation_allowed(const ParsedUrl& url) {
-  if (url.scheme == kAppScheme && url.host == kAppHost) return true;
+  if (url.scheme == kAppScheme && url.host == kAppHost) {
+    const std::string_view name = url.path.substr(url.path.rfind('/') + 1);
+    return name.find('.') == std::string_view::npos || name.ends_with(".html");
+  }
   return url.text == kBlankPage;
 }
 

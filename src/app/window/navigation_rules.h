@@ -16,10 +16,14 @@ struct ParsedUrl {
   std::string_view scheme;
   std::string_view host;
   std::string_view text;  // the whole URL
+  std::string_view path;
 };
 
 // The window shows only the interface's own pages (any path, query or
-// fragment on its origin) and the exact address "about:blank".
+// fragment on its origin) and the exact address "about:blank". A path that
+// names one of the interface's other files (a name with an extension other
+// than ".html": an image, a script, a sound) is no page: shown on its own,
+// an SVG image could run script, so the window does not go there.
 bool is_navigation_allowed(const ParsedUrl& url);
 
 // A link may be opened in the system's browser when its text starts with

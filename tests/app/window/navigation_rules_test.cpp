@@ -13,8 +13,13 @@ TEST(NavigationRules, OnlyTheInterfaceOriginAndExactlyAboutBlank) {
     ParsedUrl url;
     bool allowed;
   } cases[] = {
-      {{"ventalora", "app", "ventalora://app/"}, true},
-      {{"ventalora", "app", "ventalora://app/sessions/42?x=1#top"}, true},
+      {{"ventalora", "app", "ventalora://app/", "/"}, true},
+      {{"ventalora", "app", "ventalora://app/sessions/42?x=1#top", "/sessions/42"}, true},
+      {{"ventalora", "app", "ventalora://app/index.html", "/index.html"}, true},
+      {{"ventalora", "app", "ventalora://app/favicon.svg", "/favicon.svg"}, false},
+      {{"ventalora", "app", "ventalora://app/assets/index-1a2b.js", "/assets/index-1a2b.js"}, false},
+      {{"ventalora", "app", "ventalora://app/music/sessions/a.m4a", "/music/sessions/a.m4a"}, false},
+      {{"ventalora", "app", "ventalora://app/a.svg/sessions", "/a.svg/sessions"}, true},
       {{"about", "", "about:blank"}, true},
       {{"about", "", "about:blank#x"}, false},
       {{"about", "", "about:blank?x"}, false},
@@ -25,8 +30,8 @@ TEST(NavigationRules, OnlyTheInterfaceOriginAndExactlyAboutBlank) {
       {{"about", "", "about:"}, false},
       {{"", "", ""}, false},
       {{"javascript", "", "javascript:alert(1)"}, false},
-      {{"ventalora", "app", "ventalora://app"}, true},
-      {{"ventalora", "app", "ventalora://app:8080/x"}, true},
+      {{"ventalora", "app", "ventalora://app", ""}, true},
+      {{"ventalora", "app", "ventalora://app:8080/x", "/x"}, true},
       {{"ventalora", "", "ventalora:///index.html"}, false},
       {{"http", "app", "http://app/"}, false},
       {{"ventalora", "other", "ventalora://other/"}, false},
