@@ -96,14 +96,18 @@ test('first start: the setup wizard creates the active person; the switcher and 
     assert.deepEqual((await persons(program)).map((p) => p.id), [first.id])
     assert.equal(await exists(program, '[data-testid="person-active"]'), false)
 
-    // The same page in German.
+    // The same page in German. A start with no person marked active shows
+    // the first one and makes it active, so a recording has the person the
+    // header shows.
     await program.evaluate(`localStorage.setItem('ventalora:locale', 'de'); location.reload(); true`)
     await program.waitForPage(`document.querySelector('[data-testid="sidebar"]') !== null && document.documentElement.lang === 'de'`, 'the German page')
+    await waitForText(program, '[data-testid="person-switcher"]', first.name)
+    assert.equal((await activePerson(program))?.id, first.id)
     await click(program, '[data-testid="person-switcher"]')
     assert.equal(await text(program, '[data-testid="person-manage"]'), 'Personen verwalten')
     await click(program, '[data-testid="person-manage"]')
     await waitForText(program, '[data-screen="persons"] h1', 'Personen')
-    assert.equal(await text(program, '[data-testid="person-set-active"]'), 'Aktiv setzen')
+    assert.equal(await text(program, '[data-testid="person-active"]'), 'Aktiv')
   } finally {
     const exit = await program.stop()
     assert.equal(exit.code, 0, program.log)

@@ -70,6 +70,32 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   })
 }
 
+// A program killed outright leaves its recording "active"; the next start
+// finishes it from what was stored and says so.
+test('a recording left active by a killed program is finished at the next start', async () => {
+  const first = await new Program().start()
+  let sessionId
+  try {
+    sessionId = await startDemoRecording(first)
+    await waitForStoredReadings(first, sessionId, 1)
+  } finally {
+    await first.stop('SIGKILL')
+  }
+  const left = storedSession(first, sessionId)
+  assert.equal(left.status, 'active')
+
+  const second = await new Program({ home: first.home }).start()
+  try {
+    const session = storedSession(second, sessionId)
+    assert.equal(session.status, 'completed')
+    assert.equal(session.ended, 1)
+    assert.equal(session.breaths, left.readings)
+    assert.match(second.log, new RegExp(`Session ${sessionId} was left active; finished with its ${left.readings} stored breaths`))
+  } finally {
+    await second.stop()
+  }
+})
+
 test('a database that cannot be opened stops start-up with the fatal setup text', async () => {
   const program = new Program()
   const { mkdirSync } = await import('node:fs')

@@ -14,6 +14,7 @@
 #include "ble/manager.h"
 #include "calc/metabolic_model.h"
 #include "pipeline/live_tasks.h"
+#include "pipeline/store_failures.h"
 #include "runtime/async_mutex.h"
 #include "runtime/clock.h"
 
@@ -33,6 +34,8 @@ struct AppState {
   std::shared_ptr<runtime::Clock> clock = runtime::system_clock();
   // The running live tasks, so exit can let them store what is buffered.
   std::shared_ptr<pipeline::LiveTasks> live_tasks = std::make_shared<pipeline::LiveTasks>();
+  // What a recording could not store, as told to the page.
+  std::shared_ptr<pipeline::StoreFailures> store_failures = std::make_shared<pipeline::StoreFailures>();
 };
 
 }  // namespace ventalora::app

@@ -8,6 +8,7 @@
 #include "db/store.h"
 #include "json/utf8.h"
 #include "log/log.h"
+#include "pipeline/recording_recovery.h"
 
 namespace ventalora::app {
 
@@ -35,6 +36,9 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
 
   if (auto opened = db::Store::open(db_path); !opened) {
     return std::unexpected("Failed to initialize database: " + opened.error());
+  }
+  if (auto recovered = pipeline::finish_abandoned_recordings(db_path); !recovered) {
+    logger->error("Could not look for sessions left active: {}", recovered.error());
   }
 
   std::unique_ptr<ant::AntManager> ant;

@@ -62,4 +62,15 @@ std::expected<std::int32_t, std::string> Store::count_readings(const std::string
   });
 }
 
+std::expected<std::optional<std::int32_t>, std::string> Store::last_reading_second(
+    const std::string& session_id) const {
+  return with_connection(path, [&](SQLite::Database& db) -> std::optional<std::int32_t> {
+    SQLite::Statement q(db, "SELECT MAX(second) FROM session_readings WHERE session_id = ?1");
+    q.bind(1, session_id);
+    q.executeStep();
+    if (q.getColumn(0).isNull()) return std::nullopt;
+    return q.getColumn(0).getInt();
+  });
+}
+
 }  // namespace ventalora::db

@@ -75,6 +75,15 @@ std::expected<std::vector<Session>, std::string> Store::list_sessions(
   });
 }
 
+std::expected<std::vector<Session>, std::string> Store::active_sessions() const {
+  return with_connection(path, [&](SQLite::Database& db) {
+    SQLite::Statement q(db, select_sessions("WHERE status = 'active' ORDER BY started_at"));
+    std::vector<Session> out;
+    while (q.executeStep()) out.push_back(map_session_row(q));
+    return out;
+  });
+}
+
 std::expected<void, std::string> Store::finish_session(const std::string& id,
                                                        const std::string& status,
                                                        const std::optional<std::string>& ended_at,

@@ -53,6 +53,8 @@ struct Store {
   // Newest started first; all persons when `person_id` is absent.
   std::expected<std::vector<Session>, std::string> list_sessions(
       const std::optional<std::string>& person_id) const;
+  // Sessions whose status is "active", oldest started first.
+  std::expected<std::vector<Session>, std::string> active_sessions() const;
   std::expected<void, std::string> finish_session(const std::string& id, const std::string& status,
                                                   const std::optional<std::string>& ended_at,
                                                   std::optional<std::int32_t> duration_seconds,
@@ -77,6 +79,9 @@ struct Store {
       const std::string& session_id) const;
   // The number of readings stored for the session (its breaths).
   std::expected<std::int32_t, std::string> count_readings(const std::string& session_id) const;
+  // The second of the session's last reading; none without readings.
+  std::expected<std::optional<std::int32_t>, std::string> last_reading_second(
+      const std::string& session_id) const;
 
   // Raw samples and analyser events.
   // All samples of one call in one transaction: all stored or none.

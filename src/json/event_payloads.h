@@ -26,6 +26,9 @@ inline constexpr std::string_view kAntDeviceIdentity = "ant-device-identity";
 inline constexpr std::string_view kCyclingDynamics = "cycling-dynamics";
 inline constexpr std::string_view kDeviceDisconnected = "device-disconnected";
 inline constexpr std::string_view kAntDisconnected = "ant-disconnected";
+// Not one of the devices' events: what a recording produces could not be
+// stored (once per distinct error of a recording).
+inline constexpr std::string_view kRecordingStoreFailed = "recording-store-failed";
 }  // namespace events
 
 // "breath-data": one accepted breath.
@@ -136,6 +139,13 @@ struct CyclingDynamics {
   std::optional<double> platform_center_offset_right;
 };
 
+// "recording-store-failed": the session being recorded and the database's
+// own text of the failure.
+struct RecordingStoreFailed {
+  std::string session_id;
+  std::string error;
+};
+
 void write_json(Writer& w, const LiveReading& r);
 void write_json(Writer& w, const PreviewData& r);
 void write_json(Writer& w, const HrData& r);
@@ -145,6 +155,7 @@ void write_json(Writer& w, const BatteryLevel& r);
 void write_json(Writer& w, const CalibrationLog& r);
 void write_json(Writer& w, const AntDeviceIdentity& r);
 void write_json(Writer& w, const CyclingDynamics& r);
+void write_json(Writer& w, const RecordingStoreFailed& r);
 
 // The text payloads of "device-disconnected" ("spiro") and "ant-disconnected"
 // ("power" or "hr"): a JSON string.

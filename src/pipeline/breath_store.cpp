@@ -17,6 +17,7 @@ boost::asio::awaitable<BreathOutcome> show_and_store(const RecordingTarget& targ
   auto inserted = db::Store{target.db_path}.insert_reading(new_reading(**session_id, g, second, sensors));
   if (!inserted) {
     log::get(failure_log.target)->error("Failed to save {}: {}", failure_log.what, inserted.error());
+    target.failures->report(events, **session_id, inserted.error());
     co_return BreathOutcome::store_failed;
   }
   co_return BreathOutcome::stored;

@@ -18,7 +18,7 @@ namespace ventalora::pipeline {
 enum class BreathOutcome {
   emitted,             // shown, not stored (previewing, or no session id)
   stored,              // shown and stored
-  store_failed,        // shown; the insert failed and was logged
+  store_failed,        // shown; the insert failed (logged, told to the page)
   invalid,             // recording and the frame failed validation
   no_device_values,    // device-trusted model without device VO2/VCO2
   rejected_by_smoother,
@@ -32,7 +32,7 @@ struct StoreFailureLog {
 };
 
 // Emits the breath's live reading, then, while recording with a session id,
-// inserts its row. The insert runs under the session-id lock, so a stop that
+// inserts its row; a failed insert is logged and told to the page. The insert runs under the session-id lock, so a stop that
 // takes the id either waits for this row (and counts it) or leaves none to
 // write to.
 boost::asio::awaitable<BreathOutcome> show_and_store(const RecordingTarget& target, const json::EventSinkPtr& events,

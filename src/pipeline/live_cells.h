@@ -10,6 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "pipeline/store_failures.h"
 #include "runtime/async_mutex.h"
 #include "runtime/clock.h"
 
@@ -48,6 +49,8 @@ struct RecordingTarget {
   SessionIdCell current_session_id;
   LiveClockCell live_clock;
   std::shared_ptr<runtime::Clock> clock;
+  // Where failed stores are told to the page; one per program.
+  std::shared_ptr<StoreFailures> failures = std::make_shared<StoreFailures>();
 
   // The session being recorded; none outside a recording.
   boost::asio::awaitable<std::optional<std::string>> recording_session() const;

@@ -53,8 +53,8 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
     return spiro_battery_forwarder(events, std::move(rx), probe);
   });
   if (analyser.raw_rx) {
-    tasks.spawn(executor, [target, rx = std::move(*analyser.raw_rx)](TaskProbe* probe) mutable {
-      return raw_stream_consumer(target, std::move(rx), probe);
+    tasks.spawn(executor, [events, target, rx = std::move(*analyser.raw_rx)](TaskProbe* probe) mutable {
+      return raw_stream_consumer(events, target, std::move(rx), probe);
     });
   }
   LatestValues latest = make_latest_values();

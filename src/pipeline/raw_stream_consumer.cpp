@@ -15,11 +15,15 @@ struct Batch {
   std::vector<db::RawSample> samples;
   std::optional<std::string> session;  // the session the samples were taken under
 
-  // Stores and empties the batch; a failure loses it (logged when `log`).
-  void store(const std::string& db_path, bool log) {
+  // Stores and empties the batch; a failure loses it (logged when `log`,
+  // told to the page).
+  void store(const json::EventSinkPtr& events, const RecordingTarget& target, bool log) {
     if (samples.empty() || !session) return;
-    auto stored = db::Store{db_path}.insert_raw_samples(*session, samples);
-    if (!stored && log) ventalora::log::get(ventalora::log::kApp)->error("Failed to save raw samples: {}", stored.error());
+    auto stored = db::Store{target.db_path}.insert_raw_samples(*session, samples);
+    if (!stored) {
+      if (log) ventalora::log::get(ventalora::log::kApp)->error("Failed to save raw samples: {}", stored.error());
+      target.failures->report(events, *session, stored.error());
+    }
     samples.clear();
   }
 };
@@ -39,26 +43,26 @@ db::RawSample stored_sample(const ble::Kvx1RawSample& s, std::int64_t t_ms) {
 
 }  // namespace
 
-boost::asio::awaitable<void> raw_stream_consumer(RecordingTarget ctx,
+boost::asio::awaitable<void> raw_stream_consumer(json::EventSinkPtr events, RecordingTarget ctx,
                                                  runtime::Receiver<ble::Kvx1RawSample> raw_rx, TaskProbe* probe) {
   Batch batch;
   batch.samples.reserve(kRawBatchSize);
-  if (probe) probe->set_flush([&batch, &ctx] { batch.store(ctx.db_path, true); });
+  if (probe) probe->set_flush([&batch, &events, &ctx] { batch.store(events, ctx, true); });
 
   while (auto sample = co_await next_item(raw_rx, probe)) {
     const std::optional<std::string> current = co_await ctx.recording_session();
 
-    if (!batch.samples.empty() && batch.session && batch.session != current) batch.store(ctx.db_path, true);
+    if (!batch.samples.empty() && batch.session && batch.session != current) batch.store(events, ctx, true);
     batch.session = current;
     if (!current) continue;
 
     const std::int64_t t_ms = co_await ctx.live_millis();
     batch.samples.push_back(stored_sample(*sample, t_ms));
-    if (batch.samples.size() >= kRawBatchSize) batch.store(ctx.db_path, true);
+    if (batch.samples.size() >= kRawBatchSize) batch.store(events, ctx, true);
   }
 
   if (probe) probe->set_flush(nullptr);
-  batch.store(ctx.db_path, false);
+  batch.store(events, ctx, false);
   log::get(log::kApp)->info("Raw stream consumer ended");
 }
 

@@ -10,6 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ble/live_records.h"
+#include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"
 #include "runtime/channel.h"
@@ -21,7 +22,8 @@ inline constexpr std::size_t kRawBatchSize = 30;
 
 
 // With a probe, a drain request also stores the partial batch.
-boost::asio::awaitable<void> raw_stream_consumer(RecordingTarget ctx,
+// A failed batch is told to the page through `events`.
+boost::asio::awaitable<void> raw_stream_consumer(json::EventSinkPtr events, RecordingTarget ctx,
                                                  runtime::Receiver<ble::Kvx1RawSample> raw_rx,
                                                  TaskProbe* probe = nullptr);
 

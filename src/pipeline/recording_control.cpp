@@ -64,15 +64,12 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
 
 boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(LiveState state) {
   const RecordingTarget& target = state.target;
+  // The session stays attached (id and clock) until its row is finished, so
+  // a stop that failed on the database can be tried again.
   auto session_id = co_await target.current_session_id->lock();
   if (!*session_id) co_return std::expected<void, std::string>{};
-  const std::string id = std::exchange(*session_id, std::nullopt).value();
-
-  std::optional<runtime::Clock::SteadyTime> started_at;
-  {
-    auto clock_start = co_await target.live_clock->lock();
-    started_at = std::exchange(*clock_start, std::nullopt);
-  }
+  const std::string id = **session_id;
+  const std::optional<runtime::Clock::SteadyTime> started_at = *co_await target.live_clock->lock();
   const std::int32_t duration = whole_seconds_since(started_at, target.clock->now());
   const std::string ended_at = json::rfc3339_utc(target.clock->utc_now());
 
@@ -81,6 +78,8 @@ boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session
   if (!total) co_return std::unexpected("Failed to update session: " + total.error());
   auto finished = store.finish_session(id, "completed", ended_at, duration, *total);
   if (!finished) co_return std::unexpected("Failed to update session: " + finished.error());
+  *session_id = std::nullopt;
+  *co_await target.live_clock->lock() = std::nullopt;
   co_return std::expected<void, std::string>{};
 }
 

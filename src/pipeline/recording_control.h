@@ -28,12 +28,14 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
 // Clears the recording flag and the model (emitting "metabolic-mode" null),
 // stops the analyser, then finishes the session being recorded, if any.
 // Errors: the texts of LiveDevices::stop_streams (nothing finished then),
-// "Failed to update session: {e}".
+// "Failed to update session: {e}" (the session stays attached: a later stop
+// finishes it).
 boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, json::EventSinkPtr events);
 
-// The session part of stop_live: takes the session id and the live clock and
-// marks the session completed with its end time, duration and the count of
-// its readings. Nothing when no id is set. The recording flag must be clear.
+// The session part of stop_live: marks the session completed with its end
+// time, duration and the count of its readings, then clears the session id
+// and the live clock. Nothing when no id is set. On a failure both stay, so
+// the session can still be finished. The recording flag must be clear.
 boost::asio::awaitable<std::expected<void, std::string>> finish_recorded_session(LiveState state);
 
 }  // namespace ventalora::pipeline

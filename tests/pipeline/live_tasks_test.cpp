@@ -49,8 +49,9 @@ TEST_F(Drain, WaitsUntilTheFramesBufferedAtTheRequestAreStored) {
 TEST_F(Drain, StoresARawConsumersPartialBatch) {
   const std::string session = start_recording_by_hand();
   auto [tx, rx] = runtime::channel<ble::Kvx1RawSample>(ble::kRawChannelCapacity);
-  state.tasks->spawn(loop.io().get_executor(), [ctx = target, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
-    return pipeline::raw_stream_consumer(ctx, std::move(rx), probe);
+  state.tasks->spawn(loop.io().get_executor(),
+                     [events = events, ctx = target, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
+                       return pipeline::raw_stream_consumer(events, ctx, std::move(rx), probe);
   });
   for (std::uint32_t i = 1; i <= 7; ++i) ASSERT_EQ(tx.try_send({i, 20.0, 0.5, {}, 1.0, 1, 1}), runtime::TrySend::ok);
 

@@ -19,8 +19,7 @@ class RawConsumer : public LiveTest {
   RawConsumer() {
     auto [sender, receiver] = runtime::channel<ble::Kvx1RawSample>(ble::kRawChannelCapacity);
     tx.emplace(std::move(sender));
-    done = loop.start(pipeline::raw_stream_consumer(
-        {db_path, target.recording, target.current_session_id, target.live_clock, clock}, std::move(receiver)));
+    done = loop.start(pipeline::raw_stream_consumer(events, target, std::move(receiver)));
   }
 
   void feed(int count) {

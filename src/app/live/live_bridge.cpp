@@ -7,7 +7,7 @@
 namespace ventalora::app {
 
 pipeline::RecordingTarget recording_target(const AppState& state) {
-  return {state.db_path, state.recording, state.current_session_id, state.live_clock, state.clock};
+  return {state.db_path, state.recording, state.current_session_id, state.live_clock, state.clock, state.store_failures};
 }
 
 pipeline::LiveState live_state(const AppState& state) {

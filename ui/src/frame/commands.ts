@@ -102,6 +102,13 @@ export interface DownloadFinished {
   error: string | null
 }
 
+/** A recording's values could not be stored; told once per distinct error. */
+export interface RecordingStoreFailed {
+  sessionId: string
+  /** The database's own text. */
+  error: string
+}
+
 export interface Events {
   'breath-data': unknown
   'preview-data': unknown
@@ -116,6 +123,7 @@ export interface Events {
   'device-disconnected': unknown
   'ant-disconnected': unknown
   'download-finished': DownloadFinished
+  'recording-store-failed': RecordingStoreFailed
 }
 
 export type EventName = keyof Events

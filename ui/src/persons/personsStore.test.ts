@@ -6,8 +6,10 @@ function person(id: string, isActive = false) {
   return { id, name: `P ${id}`, isActive }
 }
 
-function answer(result: () => Promise<unknown>) {
-  const invoke = vi.fn((name: string) => (name === 'list_persons' ? result() : Promise.reject('unexpected')))
+function answer(result: () => Promise<unknown>, activate: () => Promise<unknown> = async () => null) {
+  const invoke = vi.fn((name: string) =>
+    name === 'list_persons' ? result() : name === 'set_active_person' ? activate() : Promise.reject('unexpected'),
+  )
   window.ventalora = { invoke, listen: () => () => {} } as unknown as VentaloraBridge
   return invoke
 }
@@ -29,6 +31,31 @@ describe('loading persons at start', () => {
     expect(invoke).toHaveBeenCalledWith('list_persons', {})
     expect(personsStore.persons.map((p) => p.id)).toEqual(list.map((p) => p.id))
     expect(personsStore.activePerson?.id ?? null).toBe(activeId)
+  })
+
+  it('makes the first person active in the store when none is marked, so a recording has a person', async () => {
+    const invoke = answer(async () => JSON.stringify([person('a'), person('b')]))
+    await loadPersons()
+    expect(invoke).toHaveBeenCalledWith('set_active_person', { personId: 'a' })
+    expect(personsStore.activePerson).toMatchObject({ id: 'a', isActive: true })
+    expect(personsStore.persons.map((p) => p.isActive)).toEqual([true, false])
+  })
+
+  it('does not ask the store when a person is marked active', async () => {
+    const invoke = answer(async () => JSON.stringify([person('a'), person('b', true)]))
+    await loadPersons()
+    expect(invoke).not.toHaveBeenCalledWith('set_active_person', expect.anything())
+  })
+
+  it('a failure to make the first person active is logged; the header still shows it', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    answer(
+      async () => JSON.stringify([person('a')]),
+      () => Promise.reject('database is locked'),
+    )
+    await loadPersons()
+    expect(warn).toHaveBeenCalledWith('Could not load persons:', 'database is locked')
+    expect(personsStore.activePerson?.id).toBe('a')
   })
 
   it.each([

@@ -58,13 +58,24 @@ export async function setActivePerson(personId: string): Promise<void> {
 let started: Promise<void> | null = null
 
 /** Loads the list at start: the active person is the one marked active, else
- *  the first, else none. A failure is logged and leaves the store as it was. */
+ *  the first, else none. The first person taken so is also made active in the
+ *  store, so what the header shows is what a recording is attached to. A
+ *  failure is logged and leaves the store as it was. */
 export function loadPersons(): Promise<void> {
   started = (async () => {
     try {
       const persons = await listPersons()
       personsStore.persons = persons
-      personsStore.activePerson = persons.find((p) => p.isActive) ?? persons[0] ?? null
+      const marked = persons.find((p) => p.isActive)
+      if (marked || persons.length === 0) {
+        personsStore.activePerson = marked ?? null
+        return
+      }
+      const first = persons[0]
+      personsStore.activePerson = first
+      await setActivePerson(first.id)
+      personsStore.persons = persons.map((p) => ({ ...p, isActive: p.id === first.id }))
+      personsStore.activePerson = personsStore.persons[0]
     } catch (err) {
       logger.warn('Could not load persons:', err)
     }
