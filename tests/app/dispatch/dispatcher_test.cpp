@@ -74,17 +74,22 @@ class DispatcherTest : public ::testing::Test {
   Seen seen_;
 };
 
+// Names match byte for byte: no case folding, trimming, or stopping at a NUL.
 TEST_F(DispatcherTest, UnknownNamesAreRefusedOnce) {
+  const std::string_view names[] = {"List_persons", "list_persons ", " list_persons", "LIST_PERSONS",
+                                    "list-persons", "nope", "", std::string_view("list_persons\0", 13)};
   CallRecorder rec;
-  for (const char* name : {"List_persons", "list_persons ", "nope", ""}) {
-    EXPECT_FALSE(invoke_handler(ctx_, name, std::string("{}"), rec.responder()));
+  for (std::string_view name : names) {
+    EXPECT_FALSE(invoke_handler(ctx_, name, std::string("{}"), rec.responder())) << name;
   }
   const auto answers = rec.answers();
-  ASSERT_EQ(answers.size(), 4u);
-  EXPECT_FALSE(answers[0].ok);
-  EXPECT_EQ(answers[0].text, "Command List_persons not found");
+  ASSERT_EQ(answers.size(), std::size(names));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_FALSE(answers[i].ok);
+    EXPECT_EQ(answers[i].text, "Command " + std::string(names[i]) + " not found");
+  }
   EXPECT_EQ(answers[1].text, "Command list_persons  not found");
-  EXPECT_EQ(answers[3].text, "Command  not found");
+  EXPECT_EQ(answers[6].text, "Command  not found");
 }
 
 TEST_F(DispatcherTest, SyncCommandRunsInPlaceWithDecodedArguments) {
