@@ -27,6 +27,8 @@ export function storedSession(program, sessionId) {
   const db = join(program.appDataDir, 'ventalora.db')
   const out = execFileSync('sqlite3', [
     '-json',
+    // The program writes meanwhile: wait for its locks as it waits for others.
+    '-cmd', '.timeout 5000',
     '-cmd', `.parameter set :id '${sessionId.replace(/'/g, "''")}'`,
     db,
     `SELECT status, ended_at IS NOT NULL AS ended, total_breaths AS breaths,
