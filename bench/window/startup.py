@@ -8,6 +8,15 @@ cache or stored settings from an earlier run. Both run in the same
 environment as the end-to-end tests (sandbox off, --disable-gpu, under Xvfb
 when there is no display).
 
+The machine's OpenGL shader cache is the one thing both sides share across
+runs: Mesa's cache (MESA_SHADER_CACHE_DIR), a folder of the benchmark that
+the warm-up pair fills, as any earlier OpenGL program on a machine fills the
+user's. Without it, every start compiles the window's shaders in the
+software OpenGL of Xvfb (a quarter of a second on the main thread, more than
+the bare page needs to show) and the benchmark measures the race with that
+compilation rather than the start. --cold-gl-cache gives every run a fresh
+shader cache too.
+
 start-up: from just before the process is spawned to the moment the page's
 console line "Interface shown" arrives on the process's standard error. The
 interface writes it once its first screen is shown (first route resolved and
@@ -47,14 +56,16 @@ def parse_args():
     parser.add_argument("--warmup", type=int, default=1, help="pairs started first and not counted (default 1)")
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after the line before memory is read")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for the line")
+    parser.add_argument("--cold-gl-cache", action="store_true", help="a fresh OpenGL shader cache for every run")
     parser.add_argument("--program", default=str(ROOT / "build" / "ventalora"))
     parser.add_argument("--bare", default=str(ROOT / "build" / "bench_bare_view"))
     return parser.parse_args()
 
 
-def environment(home: Path) -> dict:
+def environment(home: Path, gl_cache: Path) -> dict:
     env = dict(os.environ)
     env.update(
+        MESA_SHADER_CACHE_DIR=str(gl_cache),
         HOME=str(home),
         XDG_DATA_HOME=str(home / "data"),
         XDG_CONFIG_HOME=str(home / "config"),
@@ -98,15 +109,16 @@ def resident_kib(pids: list[int]) -> int:
     return total
 
 
-def start_once(binary: str, timeout: float, settle: float) -> tuple[float, int]:
+def start_once(binary: str, gl_cache: Path | None, timeout: float, settle: float) -> tuple[float, int]:
     """Seconds from spawn to the line, and KiB resident after settling."""
     home = Path(tempfile.mkdtemp(prefix="ventalora-startup-"))
     (home / "data").mkdir()
+    gl_cache = gl_cache or home / "gl-cache"
     log = []
     ready = threading.Event()
     started = time.monotonic()
     child = subprocess.Popen(
-        [binary], env=environment(home), cwd=home, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        [binary], env=environment(home, gl_cache), cwd=home, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.PIPE, start_new_session=True,
     )
     shown_at = [0.0]
@@ -151,11 +163,12 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"not built: {path}")
 
+    shared_gl_cache = None if args.cold_gl_cache else Path(tempfile.mkdtemp(prefix="ventalora-gl-cache-"))
     sides = {"ours": args.program, "bare": args.bare}
     results = {"ours": [], "bare": []}
     for pair in range(args.warmup + args.runs):
         order = ["bare", "ours"] if pair % 2 == 0 else ["ours", "bare"]
-        measured = {side: start_once(sides[side], args.timeout, args.settle) for side in order}
+        measured = {side: start_once(sides[side], shared_gl_cache, args.timeout, args.settle) for side in order}
         counted = pair >= args.warmup
         label = f"run {pair - args.warmup + 1}" if counted else "warm-up"
         print(
@@ -174,6 +187,8 @@ def main():
             f"median {side}: start-up {statistics.median(times) * 1000:.0f} ms, "
             f"idle memory {statistics.median(memory) / 1024:.1f} MiB"
         )
+    if shared_gl_cache:
+        shutil.rmtree(shared_gl_cache, ignore_errors=True)
     pairs = list(zip(results["ours"], results["bare"]))
     print(f"ratio startup {statistics.median(o[0] / b[0] for o, b in pairs):.3f}")
     print(f"ratio idle_memory {statistics.median(o[1] / b[1] for o, b in pairs):.3f}")
