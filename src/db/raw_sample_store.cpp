@@ -31,14 +31,25 @@ std::expected<void, std::string> Store::insert_raw_samples(
 
 std::expected<std::vector<RawSample>, std::string> Store::get_raw_samples(
     const std::string& session_id) const {
+  std::vector<RawSample> out;
+  auto read = each_raw_sample(session_id, [&](const RawSample& s) {
+    out.push_back(s);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return out;
+}
+
+std::expected<void, std::string> Store::each_raw_sample(
+    const std::string& session_id, const std::function<bool(const RawSample&)>& visit) const {
   return with_connection(path, [&](SQLite::Database& db) {
     SQLite::Statement q(db,
                         "SELECT t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, phase, breath_n "
                         "FROM session_raw_samples WHERE session_id = ?1 ORDER BY dev_t_ms, id");
     bind_all(q, session_id);
-    std::vector<RawSample> out;
-    while (q.executeStep()) out.push_back(map_raw_sample_row(q));
-    return out;
+    while (q.executeStep()) {
+      if (!visit(map_raw_sample_row(q))) break;
+    }
   });
 }
 

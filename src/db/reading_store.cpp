@@ -36,6 +36,17 @@ std::expected<int, std::string> Store::insert_reading(const NewReading& r) const
 
 std::expected<std::vector<SessionReading>, std::string> Store::get_readings(
     const std::string& session_id) const {
+  std::vector<SessionReading> out;
+  auto read = each_reading(session_id, [&](const SessionReading& r) {
+    out.push_back(r);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return out;
+}
+
+std::expected<void, std::string> Store::each_reading(
+    const std::string& session_id, const std::function<bool(const SessionReading&)>& visit) const {
   return with_connection(path, [&](SQLite::Database& db) {
     SQLite::Statement q(
         db,
@@ -47,9 +58,9 @@ std::expected<std::vector<SessionReading>, std::string> Store::get_readings(
         "end_tidal_o2_pct, end_tidal_co2_pct, device_rer "
         "FROM session_readings WHERE session_id = ?1 ORDER BY second");
     bind_all(q, session_id);
-    std::vector<SessionReading> out;
-    while (q.executeStep()) out.push_back(map_reading_row(q));
-    return out;
+    while (q.executeStep()) {
+      if (!visit(map_reading_row(q))) break;
+    }
   });
 }
 

@@ -6,6 +6,7 @@
 // "Query returned no rows") or a column-type error of the strict row readers.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ struct Store {
   // In order of second; equal seconds in insertion order.
   std::expected<std::vector<SessionReading>, std::string> get_readings(
       const std::string& session_id) const;
+  // The same readings handed to `visit` one by one as they are read, none
+  // kept, until `visit` answers false (exports of any length). One statement:
+  // a recording that goes on meanwhile adds nothing to what is handed over.
+  std::expected<void, std::string> each_reading(const std::string& session_id,
+                                                const std::function<bool(const SessionReading&)>& visit) const;
   // The number of readings stored for the session (its breaths).
   std::expected<std::int32_t, std::string> count_readings(const std::string& session_id) const;
   // The second of the session's last reading; none without readings.
@@ -90,6 +96,9 @@ struct Store {
   // Ordered by dev_t_ms, then insertion.
   std::expected<std::vector<RawSample>, std::string> get_raw_samples(
       const std::string& session_id) const;
+  // The same samples handed to `visit` one by one, as each_reading.
+  std::expected<void, std::string> each_raw_sample(const std::string& session_id,
+                                                   const std::function<bool(const RawSample&)>& visit) const;
   std::expected<void, std::string> insert_analyzer_event(const std::string& session_id,
                                                          const AnalyzerEventRow& event) const;
   // Ordered by t_ms, then insertion.
