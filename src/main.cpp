@@ -65,6 +65,7 @@ int run(int argc, char** argv) {
   // calls from the page wait in the event queue until it returns.
   app::SetupDeps deps;
   deps.app_data_dir = platform::app_data_dir;
+  deps.downloads_dir = platform::downloads_dir;
   auto state = app::setup_app(deps);
   if (!state) {
     std::fprintf(stderr, "%s\n", app::fatal_setup_text(state.error()).c_str());
