@@ -1,8 +1,27 @@
 #include "db/connection.h"
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 namespace ventalora::db {
+
+namespace {
+
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t mode = 0;
+};
+
+std::optional<FileId> file_id(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::uint64_t>(st.st_mode)};
+}
+
+}  // namespace
 
 SQLite::Database connect(const std::string& path) {
   SQLite::Database db(path,
@@ -11,8 +30,9 @@ SQLite::Database connect(const std::string& path) {
                       kBusyTimeoutMs);
   sqlite3_extended_result_codes(db.getHandle(), 1);
   // The system SQLite leaves foreign keys off by default: switch them on for
-  // every connection before it runs anything else.
-  db.exec("PRAGMA foreign_keys=ON;");
+  // every connection before it runs anything else. FULL is this SQLite's
+  // default too; set here so that a kept connection never depends on it.
+  db.exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;");
   return db;
 }
 
@@ -25,5 +45,80 @@ Result<SQLite::Database> open_connection(const std::string& path) noexcept {
 }
 
 std::string error_text(const std::exception& e) { return e.what(); }
+
+// ---- CachedStatement ----
+
+CachedStatement::CachedStatement(SQLite::Statement* statement, bool* in_use,
+                                 std::unique_ptr<SQLite::Statement> own)
+    : statement_(statement), in_use_(in_use), own_(std::move(own)) {
+  if (in_use_) *in_use_ = true;
+}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)),
+      in_use_(std::exchange(other.in_use_, nullptr)),
+      own_(std::move(other.own_)) {}
+
+CachedStatement::~CachedStatement() {
+  if (!statement_ || own_) return;  // a statement of its own is simply finalised
+  statement_->tryReset();
+  try {
+    statement_->clearBindings();
+  } catch (...) {
+    // sqlite3_clear_bindings cannot fail; nothing to undo.
+  }
+  *in_use_ = false;
+}
+
+// ---- Connection ----
+
+Connection::Connection(const std::string& path) : db_(connect(path)) {
+  const char* name = sqlite3_db_filename(db_.getHandle(), "main");
+  if (name && *name) {
+    file_ = name;
+    if (auto id = file_id(file_)) {
+      on_file_ = true;
+      device_ = id->device;
+      inode_ = id->inode;
+      mode_ = id->mode;
+    }
+  }
+}
+
+Connection::~Connection() = default;
+
+CachedStatement Connection::statement(std::string_view sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    auto prepared = std::make_unique<SQLite::Statement>(db_, std::string(sql));
+    found = statements_.emplace(std::string(sql), Cached{std::move(prepared), false}).first;
+  }
+  Cached& cached = found->second;
+  if (cached.in_use) {
+    auto own = std::make_unique<SQLite::Statement>(db_, std::string(sql));
+    SQLite::Statement* raw = own.get();
+    return CachedStatement(raw, nullptr, std::move(own));
+  }
+  return CachedStatement(cached.statement.get(), &cached.in_use, nullptr);
+}
+
+void Connection::run(std::string_view sql) { statement(sql)->exec(); }
+
+bool Connection::try_run(std::string_view sql) noexcept {
+  try {
+    run(sql);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Connection::still_current() const {
+  if (!on_file_) return false;
+  auto id = file_id(file_);
+  return id && id->device == device_ && id->inode == inode_ && id->mode == mode_;
+}
+
+bool Connection::in_autocommit() const { return sqlite3_get_autocommit(db_.getHandle()) != 0; }
 
 }  // namespace ventalora::db
