@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -8,17 +9,11 @@ namespace ventalora::db {
 
 namespace {
 
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t mode = 0;
-};
-
-std::optional<FileId> file_id(const std::string& file) {
+std::optional<FileIdentity> identity_of(const std::string& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                static_cast<std::uint64_t>(st.st_mode)};
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_mode), ::access(file.c_str(), W_OK) == 0};
 }
 
 }  // namespace
@@ -76,11 +71,9 @@ Connection::Connection(const std::string& path) : db_(connect(path)) {
   const char* name = sqlite3_db_filename(db_.getHandle(), "main");
   if (name && *name) {
     file_ = name;
-    if (auto id = file_id(file_)) {
+    if (auto id = identity_of(file_)) {
       on_file_ = true;
-      device_ = id->device;
-      inode_ = id->inode;
-      mode_ = id->mode;
+      identity_ = *id;
     }
   }
 }
@@ -115,8 +108,8 @@ bool Connection::try_run(std::string_view sql) noexcept {
 
 bool Connection::still_current() const {
   if (!on_file_) return false;
-  auto id = file_id(file_);
-  return id && id->device == device_ && id->inode == inode_ && id->mode == mode_;
+  auto id = identity_of(file_);
+  return id && *id == identity_;
 }
 
 bool Connection::in_autocommit() const { return sqlite3_get_autocommit(db_.getHandle()) != 0; }

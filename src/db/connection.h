@@ -44,6 +44,17 @@ std::string error_text(const std::exception& e);
 
 class Connection;
 
+// What tells whether a connection opened now would open the same thing: the
+// file (device and inode), its mode, and whether this process may write it
+// (which also answers for an immutable file, a read-only mount and root).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t mode = 0;
+  bool writable = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A statement of a connection's cache, in use until this goes away; then it
 // is reset (releasing any read it holds) and its bindings are cleared.
 class CachedStatement {
@@ -88,7 +99,8 @@ class Connection {
   // temporary): such a connection is not kept for later operations.
   bool on_file() const { return on_file_; }
   // True while the file at the connection's file name is the one it opened,
-  // with the same permissions: not removed, replaced or made read-only since.
+  // with the same permissions: not removed, replaced (by a file or a folder)
+  // or made read-only or writable since.
   bool still_current() const;
   // False while a transaction is open.
   bool in_autocommit() const;
@@ -106,9 +118,7 @@ class Connection {
   SQLite::Database db_;
   std::string file_;  // SQLite's full name of the main database file
   bool on_file_ = false;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
-  std::uint64_t mode_ = 0;
+  FileIdentity identity_;
   // Declared after db_, so the statements are finalised before it closes.
   std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> statements_;
 };
