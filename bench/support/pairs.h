@@ -37,6 +37,8 @@ struct Pair {
 // The console output, plus the real time per iteration of every repetition.
 class RepetitionTimes : public benchmark::ConsoleReporter {
  public:
+  explicit RepetitionTimes(bool color) : ConsoleReporter(color ? OO_Color : OO_None) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
@@ -94,7 +96,6 @@ inline int run_pairs(int argc, char** argv, const std::vector<Pair>& pairs, int 
   };
   if (!given("--benchmark_enable_random_interleaving")) added.push_back("--benchmark_enable_random_interleaving=true");
   if (!given("--benchmark_repetitions")) added.push_back("--benchmark_repetitions=" + std::to_string(default_repetitions));
-  if (!given("--benchmark_color") && !isatty(STDOUT_FILENO)) added.push_back("--benchmark_color=false");
   std::vector<char*> args(argv, argv + argc);
   for (auto& flag : added) args.push_back(flag.data());
   int count = static_cast<int>(args.size());
@@ -102,7 +103,16 @@ inline int run_pairs(int argc, char** argv, const std::vector<Pair>& pairs, int 
 
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RepetitionTimes reporter;
+  // A reporter of our own does not follow --benchmark_color: decide here.
+  bool color = isatty(STDOUT_FILENO) != 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg.starts_with("--benchmark_color=")) {
+      const auto value = arg.substr(arg.find('=') + 1);
+      color = value == "true" || value == "yes" || value == "1" || value == "on" || (value == "auto" && color);
+    }
+  }
+  RepetitionTimes reporter(color);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::fflush(stdout);
   for (const auto& pair : pairs) {
