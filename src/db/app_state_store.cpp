@@ -8,7 +8,7 @@ namespace ventalora::db {
 
 std::expected<std::optional<std::string>, std::string> Store::get_app_state(
     const std::string& key) const {
-  return with_thread_connection(path, [&](Connection& c) -> std::optional<std::string> {
+  return with_pooled_connection(path, [&](Connection& c) -> std::optional<std::string> {
     auto q = c.statement("SELECT value FROM app_state WHERE key = ?1");
     bind_all(*q, key);
     if (!q->executeStep()) return std::nullopt;
@@ -18,7 +18,7 @@ std::expected<std::optional<std::string>, std::string> Store::get_app_state(
 
 std::expected<void, std::string> Store::set_app_state(const std::string& key,
                                                       const std::string& value) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "INSERT INTO app_state (key, value) VALUES (?1, ?2) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");

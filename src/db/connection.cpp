@@ -1,7 +1,7 @@
 #include "db/connection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -9,11 +9,23 @@ namespace ventalora::db {
 
 namespace {
 
+// One system call per operation (this is on every store call): statx tells
+// the file, its mode, owner and immutable flag together.
 std::optional<FileIdentity> identity_of(const std::string& file) {
+#if defined(__linux__)
+  struct statx sx {};
+  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &sx) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{(std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor, sx.stx_ino, sx.stx_mode,
+                      sx.stx_uid, sx.stx_gid, (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0};
+#else
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                      static_cast<std::uint64_t>(st.st_mode), ::access(file.c_str(), W_OK) == 0};
+                      static_cast<std::uint64_t>(st.st_mode), static_cast<std::uint32_t>(st.st_uid),
+                      static_cast<std::uint32_t>(st.st_gid), false};
+#endif
 }
 
 }  // namespace

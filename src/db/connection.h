@@ -1,11 +1,11 @@
 #pragma once
-// Connections to the database file. Each thread that uses the store keeps one
-// open connection per file (thread_connections.cpp), set up once with the
-// settings below, with the statements it ran kept prepared. Every operation is
-// still its own transaction (or its statements commit one by one) and is on
-// disk when it returns; nothing stays open between operations but the
-// connection and its reset statements, so another connection or process can
-// read and write the file in between.
+// Connections to the database file. The process keeps its connections open
+// (connection_pool.cpp), each set up once with the settings below and with the
+// statements it ran kept prepared; an operation takes one, runs and gives it
+// back. Every operation is still its own transaction (or its statements commit
+// one by one) and is on disk when it returns; nothing stays open between
+// operations but the connection and its reset statements, so another
+// connection or process can read and write the file in between.
 #include <cstdint>
 #include <exception>
 #include <expected>
@@ -31,7 +31,7 @@ using Result = std::expected<T, std::string>;
 inline constexpr int kBusyTimeoutMs = 5000;
 
 // Opens a connection: read-write, created when missing, URI names accepted, no
-// mutex inside the connection (it stays on the thread that opened it), extended
+// mutex inside the connection (one operation at a time uses it), extended
 // result codes on, busy time-out 5000 ms, foreign keys enforced, synchronous
 // FULL (in write-ahead-log mode a commit is on disk when it returns). Throws
 // SQLite::Exception carrying SQLite's message.
@@ -46,13 +46,16 @@ std::string error_text(const std::exception& e);
 class Connection;
 
 // What tells whether a connection opened now would open the same thing: the
-// file (device and inode), its mode, and whether this process may write it
-// (which also answers for an immutable file, a read-only mount and root).
+// file (device and inode) and what decides whether this process may write it
+// (mode, owner, the immutable flag, which binds root too). Not seen: access
+// lists and a file system mounted read-only since.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint64_t mode = 0;
-  bool writable = false;
+  std::uint32_t mode = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  bool immutable = false;
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -124,8 +127,9 @@ class Connection {
   std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> statements_;
 };
 
-// This thread's connection to a path for the length of one operation
-// (thread_connections.cpp). Opening it throws SQLite::Exception.
+// A kept connection to a path for the length of one operation
+// (connection_pool.cpp): an idle one, or a new one when there is none.
+// Opening it throws SQLite::Exception.
 class ConnectionLease {
  public:
   explicit ConnectionLease(const std::string& path);
@@ -139,8 +143,9 @@ class ConnectionLease {
   void failed() noexcept { failed_ = true; }
 
  private:
-  Connection* connection_ = nullptr;
-  std::unique_ptr<Connection> own_;  // not kept: closed when the lease ends
+  std::string path_;
+  std::unique_ptr<Connection> connection_;
+  bool keep_ = false;  // false: closed when the lease ends (a database in memory)
   bool failed_ = false;
 };
 
@@ -179,12 +184,12 @@ auto with_connection(const std::string& path, F&& body) noexcept {
   }
 }
 
-// Runs body(connection) on this thread's kept connection to `path`, opened
-// when there is none: what every store operation does. Errors as
-// with_connection. After a failure, thrown or returned, the connection is
-// closed, so a broken one is never used again.
+// Runs body(connection) on a kept connection to `path` (opened when none is
+// idle): what every store operation does. Errors as with_connection. After a
+// failure, thrown or returned, the connection is closed, so a broken one is
+// never used again.
 template <class F>
-auto with_thread_connection(const std::string& path, F&& body) noexcept {
+auto with_pooled_connection(const std::string& path, F&& body) noexcept {
   using R = std::invoke_result_t<F, Connection&>;
   using Out = typename detail::AsResult<R>::type;
   std::optional<ConnectionLease> lease;
@@ -207,11 +212,12 @@ auto with_thread_connection(const std::string& path, F&& body) noexcept {
   }
 }
 
-// Closes every connection this thread keeps (none in use at the moment).
-// The next operation on this thread opens its connection again.
-void close_thread_connections() noexcept;
+// Closes the kept connections not in use at the moment (one in use is kept
+// again when its operation ends). For tests and for letting go of a file; the
+// next operation opens its connection again.
+void close_idle_connections() noexcept;
 
-// The number of connections this thread keeps open.
-std::size_t thread_connection_count() noexcept;
+// The number of kept connections not in use.
+std::size_t idle_connection_count() noexcept;
 
 }  // namespace ventalora::db

@@ -25,7 +25,7 @@ std::optional<Person> first_person(Connection& c, const std::string& sql, const 
 }  // namespace
 
 std::expected<std::vector<Person>, std::string> Store::list_persons() const {
-  return with_thread_connection(path, [](Connection& c) {
+  return with_pooled_connection(path, [](Connection& c) {
     auto q = c.statement(select_persons("ORDER BY name"));
     std::vector<Person> out;
     while (q->executeStep()) out.push_back(map_person_row(*q));
@@ -34,7 +34,7 @@ std::expected<std::vector<Person>, std::string> Store::list_persons() const {
 }
 
 std::expected<Person, std::string> Store::create_person(const NewPerson& p) const {
-  return with_thread_connection(path, [&](Connection& c) -> Result<Person> {
+  return with_pooled_connection(path, [&](Connection& c) -> Result<Person> {
     std::string id = new_uuid_v4();
     auto insert = c.statement(
         "INSERT INTO persons (id, name, avatar_color, height_cm, weight_kg, birth_year, gender, "
@@ -50,20 +50,20 @@ std::expected<Person, std::string> Store::create_person(const NewPerson& p) cons
 }
 
 std::expected<std::optional<Person>, std::string> Store::get_person(const std::string& id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     return first_person(c, select_persons("WHERE id = ?1"), &id);
   });
 }
 
 std::expected<std::optional<Person>, std::string> Store::get_active_person() const {
-  return with_thread_connection(path, [](Connection& c) {
+  return with_pooled_connection(path, [](Connection& c) {
     return first_person(c, select_persons("WHERE is_active = 1 LIMIT 1"), nullptr,
                         /*assume_active=*/true);
   });
 }
 
 std::expected<void, std::string> Store::set_active_person(const std::string& id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     c.run("UPDATE persons SET is_active = 0");
     auto q = c.statement("UPDATE persons SET is_active = 1 WHERE id = ?1");
     bind_all(*q, id);
@@ -73,7 +73,7 @@ std::expected<void, std::string> Store::set_active_person(const std::string& id)
 
 std::expected<void, std::string> Store::update_person(const std::string& id,
                                                       const PersonUpdate& p) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "UPDATE persons SET name = ?1, avatar_color = ?2, height_cm = ?3, "
         "weight_kg = ?4, birth_year = ?5, gender = ?6, hr_max = ?7, "
@@ -86,7 +86,7 @@ std::expected<void, std::string> Store::update_person(const std::string& id,
 }
 
 std::expected<void, std::string> Store::delete_person(const std::string& id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     c.db().exec("PRAGMA foreign_keys=ON;");
     Transaction tx(c);
     for (const char* sql : {

@@ -9,7 +9,7 @@ namespace ventalora::db {
 
 std::expected<void, std::string> Store::insert_raw_samples(
     const std::string& session_id, const std::vector<RawSample>& samples) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     Transaction tx(c);
     {
       auto q = c.statement(
@@ -29,7 +29,7 @@ std::expected<void, std::string> Store::insert_raw_samples(
 
 std::expected<std::vector<RawSample>, std::string> Store::get_raw_samples(
     const std::string& session_id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "SELECT t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, phase, breath_n "
         "FROM session_raw_samples WHERE session_id = ?1 ORDER BY dev_t_ms, id");
@@ -42,7 +42,7 @@ std::expected<std::vector<RawSample>, std::string> Store::get_raw_samples(
 
 std::expected<void, std::string> Store::insert_analyzer_event(const std::string& session_id,
                                                               const AnalyzerEventRow& e) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "INSERT INTO session_analyzer_events (session_id, t_ms, analyzer, kind, "
         "code, message) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
@@ -53,7 +53,7 @@ std::expected<void, std::string> Store::insert_analyzer_event(const std::string&
 
 std::expected<std::vector<AnalyzerEventRow>, std::string> Store::get_analyzer_events(
     const std::string& session_id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "SELECT t_ms, analyzer, kind, code, message FROM session_analyzer_events "
         "WHERE session_id = ?1 ORDER BY t_ms, id");

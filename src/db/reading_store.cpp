@@ -7,7 +7,7 @@
 namespace ventalora::db {
 
 std::expected<int, std::string> Store::insert_reading(const NewReading& r) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "INSERT INTO session_readings (session_id, second, breath_count, breath_duration_s, "
         "oxygen_pct, carbon_dioxide_pct, breath_volume_ml, temperature_c, humidity_pct, ie_ratio, "
@@ -33,7 +33,7 @@ std::expected<int, std::string> Store::insert_reading(const NewReading& r) const
 
 std::expected<std::vector<SessionReading>, std::string> Store::get_readings(
     const std::string& session_id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "SELECT second, vo2_ml_min, vco2_ml_min, rer, calories_per_min, fat_pct, cho_pct, "
         "respiratory_rate, breath_duration_s, oxygen_pct, carbon_dioxide_pct, temperature_c, "
@@ -50,7 +50,7 @@ std::expected<std::vector<SessionReading>, std::string> Store::get_readings(
 }
 
 std::expected<std::int32_t, std::string> Store::count_readings(const std::string& session_id) const {
-  return with_thread_connection(path, [&](Connection& c) -> std::int32_t {
+  return with_pooled_connection(path, [&](Connection& c) -> std::int32_t {
     auto q = c.statement("SELECT COUNT(*) FROM session_readings WHERE session_id = ?1");
     q->bind(1, session_id);
     q->executeStep();
@@ -60,7 +60,7 @@ std::expected<std::int32_t, std::string> Store::count_readings(const std::string
 
 std::expected<std::optional<std::int32_t>, std::string> Store::last_reading_second(
     const std::string& session_id) const {
-  return with_thread_connection(path, [&](Connection& c) -> std::optional<std::int32_t> {
+  return with_pooled_connection(path, [&](Connection& c) -> std::optional<std::int32_t> {
     auto q = c.statement("SELECT MAX(second) FROM session_readings WHERE session_id = ?1");
     q->bind(1, session_id);
     q->executeStep();

@@ -24,7 +24,7 @@ std::optional<Session> session_by_id(Connection& c, const std::string& id) {
 // One UPDATE of a single text column, "?1" the value and "?2" the id.
 Result<void> update_text(const std::string& path, const char* sql, const std::string& value,
                          const std::string& id) {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(sql);
     bind_all(*q, value, id);
     q->exec();
@@ -34,7 +34,7 @@ Result<void> update_text(const std::string& path, const char* sql, const std::st
 }  // namespace
 
 std::expected<Session, std::string> Store::create_session(const NewSession& s) const {
-  return with_thread_connection(path, [&](Connection& c) -> Result<Session> {
+  return with_pooled_connection(path, [&](Connection& c) -> Result<Session> {
     std::string id = new_uuid_v4();
     auto insert = c.statement(
         "INSERT INTO sessions (id, person_id, name, activity_type, protocol, protocol_config, "
@@ -56,12 +56,12 @@ std::expected<Session, std::string> Store::create_session(const NewSession& s) c
 }
 
 std::expected<std::optional<Session>, std::string> Store::get_session(const std::string& id) const {
-  return with_thread_connection(path, [&](Connection& c) { return session_by_id(c, id); });
+  return with_pooled_connection(path, [&](Connection& c) { return session_by_id(c, id); });
 }
 
 std::expected<std::vector<Session>, std::string> Store::list_sessions(
     const std::optional<std::string>& person_id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(person_id ? select_sessions("WHERE person_id = ?1 ORDER BY started_at DESC")
                                    : select_sessions("ORDER BY started_at DESC"));
     if (person_id) bind_all(*q, *person_id);
@@ -72,7 +72,7 @@ std::expected<std::vector<Session>, std::string> Store::list_sessions(
 }
 
 std::expected<std::vector<Session>, std::string> Store::active_sessions() const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(select_sessions("WHERE status = 'active' ORDER BY started_at"));
     std::vector<Session> out;
     while (q->executeStep()) out.push_back(map_session_row(*q));
@@ -85,7 +85,7 @@ std::expected<void, std::string> Store::finish_session(const std::string& id,
                                                        const std::optional<std::string>& ended_at,
                                                        std::optional<std::int32_t> duration_seconds,
                                                        std::int32_t total_breaths) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "UPDATE sessions SET status = ?1, ended_at = ?2, duration_seconds = ?3, "
         "total_breaths = ?4 WHERE id = ?5");
@@ -116,7 +116,7 @@ std::expected<void, std::string> Store::update_session_protocol_config(
 }
 
 std::expected<void, std::string> Store::delete_session(const std::string& id) const {
-  return with_thread_connection(path, [&](Connection& c) {
+  return with_pooled_connection(path, [&](Connection& c) {
     // Children before the session (no foreign key cascades), all in one
     // transaction so that a failure part-way leaves the session whole.
     Transaction tx(c);

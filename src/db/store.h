@@ -1,6 +1,6 @@
 #pragma once
-// The database handle. It holds only the path; each thread that uses it keeps
-// an open connection to the file with its statements prepared (see
+// The database handle. It holds only the path; the process keeps its
+// connections to the file open with their statements prepared (see
 // connection.h), so a store made from the path anywhere shares them. Every
 // operation is its own transaction (or its statements commit one by one), on
 // disk when it returns; a failed operation's connection is closed and the next

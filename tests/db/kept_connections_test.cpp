@@ -1,6 +1,6 @@
-// The store keeps one connection per thread and file: set up once, shared by
-// every operation of the thread, never holding anything between operations,
-// opened again when the file changes under it or an operation fails.
+// The store keeps its connections open: set up once, shared by operations that
+// follow one another, never holding anything between operations, opened again
+// when the file changes under them or an operation fails.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,17 +33,18 @@ std::vector<std::string> names(const std::vector<Person>& persons) {
   return out;
 }
 
-class ThreadConnections : public testing::StoreTest {
+class KeptConnections : public testing::StoreTest {
  protected:
-  void TearDown() override { close_thread_connections(); }
+  void TearDown() override { close_idle_connections(); }
 
-  // Marks this thread's connection: a TEMP table lives only as long as it.
+  // Marks the connection the next operation gets: a TEMP table lives only as
+  // long as its connection.
   void mark_connection() {
-    auto made = with_thread_connection(path, [](Connection& c) { c.db().exec("CREATE TEMP TABLE probe (x)"); });
+    auto made = with_pooled_connection(path, [](Connection& c) { c.db().exec("CREATE TEMP TABLE probe (x)"); });
     ASSERT_TRUE(made) << made.error();
   }
   bool same_connection_as_marked() {
-    auto found = with_thread_connection(path, [](Connection& c) {
+    auto found = with_pooled_connection(path, [](Connection& c) {
       return c.db().execAndGet("SELECT count(*) FROM temp.sqlite_master WHERE name = 'probe'").getInt() == 1;
     });
     return found.value_or(false);
@@ -66,7 +66,7 @@ class ThreadConnections : public testing::StoreTest {
   }
 };
 
-TEST_F(ThreadConnections, TheKeptConnectionHasTheStoreSettings) {
+TEST_F(KeptConnections, TheKeptConnectionHasTheStoreSettings) {
   struct Setting {
     const char* pragma;
     std::string value;
@@ -75,54 +75,55 @@ TEST_F(ThreadConnections, TheKeptConnectionHasTheStoreSettings) {
                                                           {"PRAGMA busy_timeout", "5000"},
                                                           {"PRAGMA synchronous", "2"},  // FULL
                                                           {"PRAGMA journal_mode", "wal"}}) {
-    auto read = with_thread_connection(path, [&](Connection& c) { return c.db().execAndGet(pragma).getString(); });
+    auto read = with_pooled_connection(path, [&](Connection& c) { return c.db().execAndGet(pragma).getString(); });
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, value) << pragma;
   }
 }
 
-TEST_F(ThreadConnections, OperationsOfAThreadShareOneConnectionOtherThreadsHaveTheirOwn) {
+TEST_F(KeptConnections, OperationsOneAfterAnotherShareOneConnectionWhicheverThreadRunsThem) {
   mark_connection();
   const Person ada = add_person("Ada");
   ok(Store{path}.set_active_person(ada.id));
   ok(Store{path}.insert_reading({.session_id = add_session(ada.id).id, .second = 1}));
   EXPECT_TRUE(same_connection_as_marked());
-  EXPECT_EQ(thread_connection_count(), 1u);
 
-  bool other_thread_shares = true;
+  bool other_thread_shares = false;
   std::thread([&] {
     ok(Store{path}.create_person({.name = "Bo"}));
     other_thread_shares = same_connection_as_marked();
   }).join();
-  EXPECT_FALSE(other_thread_shares);
+  EXPECT_TRUE(other_thread_shares);
   EXPECT_EQ(names(ok(store.list_persons())), (std::vector<std::string>{"Ada", "Bo"}));
-
-  close_thread_connections();
-  EXPECT_EQ(thread_connection_count(), 0u);
-  EXPECT_FALSE(same_connection_as_marked());
+  EXPECT_EQ(idle_connection_count(), 1u);
 }
 
-TEST_F(ThreadConnections, AThreadThatEndsClosesItsConnection) {
-  close_thread_connections();  // the file's only connection is the worker's
-  const std::string wal = path + "-wal";
-  std::promise<void> stored;
-  std::promise<void> may_end;
-  std::thread worker([&] {
-    auto made = Store{path}.create_person({.name = "Ada"});
-    stored.set_value();
-    may_end.get_future().wait();
-    EXPECT_TRUE(made) << made.error();
+TEST_F(KeptConnections, OperationsAtTheSameTimeHaveConnectionsOfTheirOwnAllClosedAtTheEnd) {
+  mark_connection();
+  auto outer = with_pooled_connection(path, [&](Connection&) {
+    bool shares = true;
+    std::thread([&] {
+      ok(Store{path}.create_person({.name = "Ada"}));
+      shares = same_connection_as_marked();
+    }).join();
+    return shares;
   });
-  stored.get_future().wait();
+  ASSERT_TRUE(outer) << outer.error();
+  EXPECT_FALSE(*outer);
+  EXPECT_TRUE(same_connection_as_marked());  // the one used last comes first
+  EXPECT_EQ(idle_connection_count(), 2u);
+
+  const std::string wal = path + "-wal";
   EXPECT_TRUE(fs::exists(wal));  // open: the write-ahead log is in use
-  may_end.set_value();
-  worker.join();
+  close_idle_connections();
+  EXPECT_EQ(idle_connection_count(), 0u);
   // SQLite removes the log when the last connection to the file closes.
   EXPECT_FALSE(fs::exists(wal));
   EXPECT_EQ(count("persons"), 1);
+  EXPECT_FALSE(same_connection_as_marked());
 }
 
-TEST_F(ThreadConnections, AnotherProcessReadsAndWritesBetweenOperations) {
+TEST_F(KeptConnections, AnotherProcessReadsAndWritesBetweenOperations) {
   if (std::system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 tool is not installed";
   const Person ada = add_person("Ada");
   ok(store.set_active_person(ada.id));
@@ -141,7 +142,7 @@ TEST_F(ThreadConnections, AnotherProcessReadsAndWritesBetweenOperations) {
   EXPECT_EQ(ok(store.get_app_state("k")), std::nullopt);
 }
 
-TEST_F(ThreadConnections, AnotherConnectionInThisProcessSeesEachOperationDone) {
+TEST_F(KeptConnections, AnotherConnectionInThisProcessSeesEachOperationDone) {
   auto other = testing::raw_connection(path);
   const Person ada = add_person("Ada");
   EXPECT_EQ(testing::rows(other, "SELECT name FROM persons"), (std::vector<std::string>{"Ada"}));
@@ -161,7 +162,7 @@ struct FileChange {
 
 void PrintTo(const FileChange& change, std::ostream* os) { *os << change.name; }
 
-class ChangedFile : public ThreadConnections, public ::testing::WithParamInterface<FileChange> {};
+class ChangedFile : public KeptConnections, public ::testing::WithParamInterface<FileChange> {};
 
 void remove_database(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
@@ -249,7 +250,7 @@ class ReadOnly {
   bool done_ = false;
 };
 
-TEST_F(ThreadConnections, AFileMadeReadOnlyRefusesWritesAsOnAFreshConnection) {
+TEST_F(KeptConnections, AFileMadeReadOnlyRefusesWritesAsOnAFreshConnection) {
   add_person("Ada");
   ReadOnly read_only(path);
   if (!read_only.done()) GTEST_SKIP() << "this file system cannot make the file read-only for this user";
@@ -264,7 +265,7 @@ TEST_F(ThreadConnections, AFileMadeReadOnlyRefusesWritesAsOnAFreshConnection) {
   EXPECT_EQ(names(ok(store.list_persons())), (std::vector<std::string>{"Ada", "Bo"}));
 }
 
-TEST_F(ThreadConnections, AFailedOperationClosesItsConnectionAndTheNextOneWorks) {
+TEST_F(KeptConnections, AFailedOperationClosesItsConnectionAndTheNextOneWorks) {
   mark_connection();
   auto refused = store.insert_reading({.session_id = "no such session", .second = 1});
   ASSERT_FALSE(refused);
@@ -275,9 +276,9 @@ TEST_F(ThreadConnections, AFailedOperationClosesItsConnectionAndTheNextOneWorks)
   EXPECT_EQ(count("session_readings"), 1);
 }
 
-TEST_F(ThreadConnections, AnOperationInsideAnotherOnTheSameFileUsesAConnectionOfItsOwn) {
+TEST_F(KeptConnections, AnOperationInsideAnotherOnTheSameFileUsesAConnectionOfItsOwn) {
   mark_connection();
-  auto outer = with_thread_connection(path, [&](Connection& c) -> Result<int> {
+  auto outer = with_pooled_connection(path, [&](Connection& c) -> Result<int> {
     // The inner failure closes the inner connection, not the one in use here.
     if (store.insert_reading({.session_id = "no such session", .second = 1})) return std::unexpected("inserted");
     if (!store.create_person({.name = "Ada"})) return std::unexpected("not created");
@@ -289,7 +290,7 @@ TEST_F(ThreadConnections, AnOperationInsideAnotherOnTheSameFileUsesAConnectionOf
   EXPECT_EQ(count("persons"), 1);
 }
 
-TEST_F(ThreadConnections, AThreadKeepsAFewFilesOpenAtMost) {
+TEST_F(KeptConnections, ConnectionsAreKeptForAFewFilesAtMost) {
   std::vector<std::unique_ptr<ventalora::testing::TempDir>> dirs;
   for (int i = 0; i < 8; ++i) {
     dirs.push_back(std::make_unique<ventalora::testing::TempDir>());
@@ -298,7 +299,7 @@ TEST_F(ThreadConnections, AThreadKeepsAFewFilesOpenAtMost) {
     ok(Store{file}.create_person({.name = "P" + std::to_string(i)}));
     EXPECT_EQ(names(ok(Store{file}.list_persons())), (std::vector<std::string>{"P" + std::to_string(i)}));
   }
-  EXPECT_LE(thread_connection_count(), 4u);
+  EXPECT_LE(idle_connection_count(), 4u);
 }
 
 }  // namespace
