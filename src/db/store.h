@@ -1,7 +1,10 @@
 #pragma once
-// The database handle. It holds only the path: every operation opens its own
-// connection (see connection.h), runs its statements and closes it before it
-// returns, on failure as well. Errors are the database's own message texts
+// The database handle. It holds only the path; the process keeps its
+// connections to the file open with their statements prepared (see
+// connection.h), so a store made from the path anywhere shares them. Every
+// operation is its own transaction (or its statements commit one by one), on
+// disk when it returns; a failed operation's connection is closed and the next
+// one opens a new connection. Errors are the database's own message texts
 // (e.g. "FOREIGN KEY constraint failed", "database is locked",
 // "Query returned no rows") or a column-type error of the strict row readers.
 #include <cstdint>
@@ -23,8 +26,8 @@ struct Store {
 
   // Brings the file at `path` up to the current schema (created when missing):
   // write-ahead logging, the 40 migration statements, and once per file the
-  // conversion of integer person/device/session keys to UUID texts. Keeps
-  // nothing open. The error is SQLite's own message.
+  // conversion of integer person/device/session keys to UUID texts, on a
+  // connection of its own that it closes. The error is SQLite's own message.
   static std::expected<void, std::string> open(const std::string& path);
 
   // Persons.
