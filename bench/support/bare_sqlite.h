@@ -30,20 +30,8 @@ class BareSqlite {
     check(sqlite3_exec(db_, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr));
     begin_ = prepare("BEGIN DEFERRED");
     commit_ = prepare("COMMIT");
-    reading_ = prepare(
-        "INSERT INTO session_readings (session_id, second, breath_count, breath_duration_s, "
-        "oxygen_pct, carbon_dioxide_pct, breath_volume_ml, temperature_c, humidity_pct, ie_ratio, "
-        "ambient_temperature_c, ambient_humidity_pct, ambient_pressure_hpa, stpd_factor, "
-        "volume_stpd_ml, ve_stpd, vo2_ml_min, vco2_ml_min, rer, nrer, fat_pct, cho_pct, "
-        "calories_per_min, respiratory_rate, heart_rate_bpm, power_watts, cadence_rpm, rer_raw, "
-        "fat_pct_raw, cho_pct_raw, vo2_ml_min_raw, vco2_ml_min_raw, calories_per_min_raw, "
-        "respiratory_rate_raw, ve_stpd_raw, end_tidal_o2_pct, end_tidal_co2_pct, device_rer) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
-        "?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35, ?36, "
-        "?37, ?38)");
-    raw_sample_ = prepare(
-        "INSERT INTO session_raw_samples (session_id, t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, "
-        "phase, breath_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    reading_ = prepare(db::kInsertReadingSql);
+    raw_sample_ = prepare(db::kInsertRawSampleSql);
   }
   ~BareSqlite() {
     for (sqlite3_stmt* s : {begin_, commit_, reading_, raw_sample_}) sqlite3_finalize(s);

@@ -12,10 +12,7 @@ std::expected<void, std::string> Store::insert_raw_samples(
   return with_pooled_connection(path, [&](Connection& c) {
     Transaction tx(c);
     {
-      auto q = c.statement(
-          "INSERT INTO session_raw_samples (session_id, t_ms, dev_t_ms, o2_pct, "
-          "co2_pct, rer, dp_pa, phase, breath_n) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+      auto q = c.statement(kInsertRawSampleSql);
       for (const auto& s : samples) {
         bind_all(*q, session_id, s.t_ms, s.dev_t_ms, s.o2_pct, s.co2_pct, s.rer, s.dp_pa, s.phase,
                  s.breath_n);
