@@ -12,7 +12,7 @@ set(VENTALORA_LICENSE_PROBES
   libQt6WebChannel.so.6                                                 # Qt WebChannel
   libQt6Bluetooth.so.6                                                  # Qt Connectivity
   libsqlite3.so.0 libSQLiteCpp.a nlohmann/json.hpp libspdlog.so. libfmt.so.
-  boost/version.hpp libusb-1.0.so.0 libsodium.so.)
+  boost/version.hpp libusb-1.0.so.0 libsodium.so. libz.so.1)
 
 set(license_script ${PROJECT_SOURCE_DIR}/scripts/license_notice.py)
 set(license_cpp ${CMAKE_BINARY_DIR}/generated/license_notice.cpp)

@@ -49,6 +49,7 @@ int run(int argc, char** argv) {
   app::SetupDeps deps;
   const auto data_dir = platform::app_data_dir();
   deps.app_data_dir = [data_dir] { return data_dir; };
+  deps.downloads_dir = platform::downloads_dir;
   platform::SetupThread setup(std::move(deps), [&app_context, &bridge](platform::SetupThread::Outcome state) {
     if (!state) {
       std::fprintf(stderr, "%s\n", app::fatal_setup_text(state.error()).c_str());

@@ -1,5 +1,5 @@
 // Exporting a three-hour session with raw samples (5,400 readings at 30
-// breaths a minute, 324,000 raw samples at 30 Hz) as CSV and as JSON, next to
+// breaths a minute, 324,000 raw samples at 30 Hz) as CSV and as JSON, against
 // the sqlite3 command-line tool producing the same rows from the same file:
 //   CSV:  sqlite3 -csv, the 27 columns of every reading;
 //   JSON: sqlite3 with json_group_array/json_object over the session, person,
@@ -7,15 +7,17 @@
 //         indented form in this SQLite).
 // The tool writes to /dev/null; the exports build their text in memory. The
 // command runs go through the dispatcher as the window's calls do, the
-// document ending up encoded as a JSON string for the bridge. Prints the
-// ratios at the end.
+// document ending up encoded as a JSON string for the bridge. Pairs, each
+// ours / the tool:
+//   export_csv, export_json                  the export functions;
+//   export_csv_command, export_json_command  the commands.
+// Ends with "ratio NAME MEDIAN" lines.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include "app/app_state.h"
 #include "app/invoke_handler.h"
@@ -23,7 +25,7 @@
 #include "db/json_export.h"
 #include "db/store.h"
 #include "support/scratch_db.h"
-#include "support/times_reporter.h"
+#include "support/pairs.h"
 
 namespace {
 
@@ -206,31 +208,21 @@ void BM_CommandJson(benchmark::State& state) { run_command(state, "export_sessio
 
 void BM_ToolJson(benchmark::State& state) { run_tool(state, "", json_query()); }
 
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_CommandCsv)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ToolCsv)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CommandJson)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ToolJson)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void print_ratio(const bench_support::TimesReporter& r, const char* what, const char* ours, const char* tool) {
-  if (auto c = r.compare(ours, tool))
-    fmt::print("{:<14} {:>8.1f} ms   sqlite3 tool {:>8.1f} ms   ratio {:.2f}\n", what, c->ours, c->bare, c->ratio());
-}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CommandCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ToolCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CommandJson)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ToolJson)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   scratch();  // build the session before timing anything
-  bench_support::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  fmt::print("\nThree-hour session ({} readings, {} raw samples):\n", kReadings, kRawSamples);
-  print_ratio(reporter, "CSV export", "BM_ExportCsv", "BM_ToolCsv");
-  print_ratio(reporter, "CSV command", "BM_CommandCsv", "BM_ToolCsv");
-  print_ratio(reporter, "JSON export", "BM_ExportJson", "BM_ToolJson");
-  print_ratio(reporter, "JSON command", "BM_CommandJson", "BM_ToolJson");
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_pairs(argc, argv,
+                                  {{"export_csv", "BM_ExportCsv", "BM_ToolCsv"},
+                                   {"export_csv_command", "BM_CommandCsv", "BM_ToolCsv"},
+                                   {"export_json", "BM_ExportJson", "BM_ToolJson"},
+                                   {"export_json_command", "BM_CommandJson", "BM_ToolJson"}},
+                                  7);
 }

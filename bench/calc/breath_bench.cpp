@@ -1,7 +1,9 @@
 // One breath through validation, gas exchange and smoothing, as the breath
 // loop runs it; alone and 10,000 in a row. "time_per_breath" is the figure
-// to read (target: well under a microsecond). The bare arithmetic of the Haldane
-// formulas, without records or checks, is measured beside it as the floor.
+// to read (target: well under a microsecond). No library does this work, so
+// the program has no pair and prints no ratio: the arithmetic of the Haldane
+// formulas alone, without records, checks or smoothing, is measured beside it
+// as a floor to read the figure against, not as a bare side.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

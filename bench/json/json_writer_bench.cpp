@@ -1,13 +1,14 @@
-// Our writer against nlohmann's own dump on the same document: a JSON export
-// of one hour of raw samples (about 108000 small objects), compact and pretty.
-// Prints the ratio ours / nlohmann for each style.
-#include <cstdio>
+// Our writer against nlohmann's own dump (the library's ordinary way to write
+// a document it holds) on the same document: a JSON export of one hour of raw
+// samples (about 108000 small objects), compact and pretty (two blanks):
+//   json_compact, json_pretty  ours / nlohmann's dump.
+// Ends with "ratio NAME MEDIAN" lines.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "json/writer.h"
-#include "support/times_reporter.h"
+#include "support/pairs.h"
 
 namespace {
 
@@ -53,13 +54,9 @@ BENCHMARK(BM_NlohmannPretty)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   (void)document();  // built once, outside the timed loops
-  ventalora::bench_support::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (auto [ours, bare] : {std::pair{"BM_OurCompact", "BM_NlohmannCompact"}, std::pair{"BM_OurPretty", "BM_NlohmannPretty"}}) {
-    if (auto c = reporter.compare(ours, bare)) std::printf("ratio %s / %s = %.2f\n", ours, bare, c->ratio());
-  }
-  benchmark::Shutdown();
-  return 0;
+  return ventalora::bench_support::run_pairs(argc, argv,
+                                             {{"json_compact", "BM_OurCompact", "BM_NlohmannCompact"},
+                                              {"json_pretty", "BM_OurPretty", "BM_NlohmannPretty"}},
+                                             10);
 }

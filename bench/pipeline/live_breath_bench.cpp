@@ -1,12 +1,15 @@
-// The back end's cost of one breath while recording: from the breath
-// channel through validation, gas exchange, smoothing, the "breath-data"
-// event and the stored row, next to the bare store insert of the same row.
-// Prints the ratio of time per breath, loop / bare insert.
+// The back end's cost of one breath while recording: from the breath channel
+// through validation, gas exchange, smoothing, the "breath-data" event and the
+// stored row, against bare SQLite inserting the same rows on one open
+// connection with the statement prepared once (bench/support/bare_sqlite.h).
+//   breath  per breath, the loop / the bare insert.
+// Each side writes its own database in the same folder. Ends with a
+// "ratio NAME MEDIAN" line.
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +20,15 @@
 #include "pipeline/breath_records.h"
 #include "pipeline/live_tasks.h"
 #include "runtime/runtime.h"
+#include "support/bare_sqlite.h"
+#include "support/pairs.h"
 #include "support/scratch_db.h"
-#include "support/times_reporter.h"
 
 namespace {
 
 using namespace ventalora;
 
-constexpr int kBreaths = 200;
+constexpr int kBreaths = 250;  // per repetition
 
 // Counts events; the payload text is built all the same.
 class CountingOut final : public json::EventSink {
@@ -50,17 +54,12 @@ calc::BreathFrame breath(std::uint32_t n) {
 }
 
 struct Bench {
-  Bench() {
-    auto person = db::Store{db_path}.create_person({.name = "Bench", .avatar_color = "#3B82F6"});
-    if (!person) throw std::runtime_error(person.error());
-    auto session = db::Store{db_path}.create_session(
-        {.person_id = person->id, .name = "Bench", .activity_type = "cycling"});
-    if (!session) throw std::runtime_error(session.error());
-    session_id = session->id;
-  }
-  bench_support::ScratchDb folder{"ventalora-bench-"};
-  const std::string& db_path = folder.path();
-  std::string session_id;
+  bench_support::ScratchDb folder{"ventalora-breath-bench-"};
+  std::string ours_path = folder.path();
+  std::string bare_path = folder.add_database("bare.db");
+  std::string ours_session = bench_support::add_session(ours_path);
+  std::string bare_session = bench_support::add_session(bare_path);
+  bench_support::BareSqlite bare{bare_path};
   runtime::Runtime rt{2, 1};
 };
 
@@ -69,57 +68,61 @@ Bench& bench() {
   return b;
 }
 
+// Sends `breaths` breaths through a fresh breath loop and waits until it ends.
+bool run_loop(const pipeline::BreathLoopContext& ctx, pipeline::LiveTasks& tasks, std::uint32_t first, int breaths) {
+  auto [tx, rx] = runtime::channel<calc::BreathFrame>(100);
+  tasks.spawn(bench().rt.executor(), [ctx, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
+    return pipeline::breath_data_loop(ctx, std::move(rx), probe);
+  });
+  for (int i = 0; i < breaths; ++i) tx.send_blocking(breath(first + static_cast<std::uint32_t>(i)));
+  { auto gone = std::move(tx); }
+  return tasks.wait_until_none(std::chrono::minutes(5));
+}
+
 void BM_BreathThroughLoop(benchmark::State& state) {
+  static std::uint32_t next = 1;
   Bench& b = bench();
   auto clock = runtime::system_clock();
   auto out = std::make_shared<CountingOut>();
   pipeline::LiveTasks tasks;
-  pipeline::RecordingTarget target{b.db_path, std::make_shared<std::atomic<bool>>(true),
-                                   runtime::make_shared_cell<std::optional<std::string>>(b.session_id),
+  pipeline::RecordingTarget target{b.ours_path, std::make_shared<std::atomic<bool>>(true),
+                                   runtime::make_shared_cell<std::optional<std::string>>(b.ours_session),
                                    runtime::make_shared_cell<std::optional<runtime::Clock::SteadyTime>>(clock->now()),
                                    clock};
   pipeline::BreathLoopContext ctx{out, target, calc::MetabolicModel::Calibre, pipeline::make_latest_values()};
+  // Untimed: a few breaths, so whatever the store sets up on the pool's threads is done.
+  if (!run_loop(ctx, tasks, next, 8)) state.SkipWithError("the loop did not end");
+  next += 8;
   for (auto _ : state) {
-    auto [tx, rx] = runtime::channel<calc::BreathFrame>(100);
-    tasks.spawn(b.rt.executor(), [ctx, rx = std::move(rx)](pipeline::TaskProbe* probe) mutable {
-      return pipeline::breath_data_loop(ctx, std::move(rx), probe);
-    });
-    for (int n = 1; n <= kBreaths; ++n) tx.send_blocking(breath(static_cast<std::uint32_t>(n)));
-    { auto gone = std::move(tx); }
-    if (!tasks.wait_until_none(std::chrono::minutes(5))) state.SkipWithError("the loop did not end");
+    if (!run_loop(ctx, tasks, next, kBreaths)) state.SkipWithError("the loop did not end");
+    next += kBreaths;
   }
   benchmark::DoNotOptimize(out->bytes.load());
   state.SetItemsProcessed(state.iterations() * kBreaths);
 }
 
-void BM_BareStoreInsert(benchmark::State& state) {
+void BM_BareInsert(benchmark::State& state) {
+  static std::uint32_t next = 1;
   Bench& b = bench();
-  const db::Store store{b.db_path};
+  // The rows the loop stores for the same breaths, made before the timed loop.
   calc::BreathSmoother smoother;
-  const auto g = smoother.apply(*calc::gas_exchange(calc::MetabolicModel::Calibre, breath(1)));
-  const db::NewReading row = pipeline::new_reading(b.session_id, *g, 12, {});
+  std::vector<db::NewReading> rows;
+  for (int i = 0; i < kBreaths; ++i) {
+    auto g = smoother.apply(*calc::gas_exchange(calc::MetabolicModel::Calibre, breath(next + i)));
+    if (g) rows.push_back(pipeline::new_reading(b.bare_session, *g, static_cast<std::int32_t>(next + i) * 2, {}));
+  }
+  next += kBreaths;
   for (auto _ : state) {
-    for (int n = 0; n < kBreaths; ++n) {
-      auto inserted = store.insert_reading(row);
-      if (!inserted) state.SkipWithError(inserted.error().c_str());
-    }
+    for (const auto& row : rows) b.bare.insert_reading(row);
   }
   state.SetItemsProcessed(state.iterations() * kBreaths);
 }
 
-BENCHMARK(BM_BreathThroughLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareStoreInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BreathThroughLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareInsert)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench_support::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (auto c = reporter.compare("BM_BreathThroughLoop/real_time", "BM_BareStoreInsert/real_time")) {
-    std::printf("per breath: loop %.1f us, bare insert %.1f us; ratio loop / bare insert = %.2f\n",
-                c->ours * 1000.0 / kBreaths, c->bare * 1000.0 / kBreaths, c->ratio());
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_pairs(argc, argv, {{"breath", "BM_BreathThroughLoop", "BM_BareInsert"}}, 10);
 }

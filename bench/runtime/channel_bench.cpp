@@ -1,25 +1,31 @@
-// Items per second through a bounded channel between two tasks on the
-// runtime, next to the bare hand-off between two threads with std::mutex,
-// std::condition_variable and std::deque at the same capacity. Prints the
-// ratio of time per item, ours / bare, for each capacity.
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
-#include <mutex>
+// Items handed from one task to another through a bounded channel on a pool
+// of two threads, ours against Boost.Asio's own channel doing the same work
+// (asio::experimental::concurrent_channel, awaited with use_awaitable, on a
+// plain asio::thread_pool of two threads), at capacities 1 and 100:
+//   channel_capacity_1, channel_capacity_100  time per 100,000 items, ours / Asio's.
+// The receiver counts the items (Asio's close() drops what is buffered, so
+// the count, not a close, ends its side). Ends with "ratio NAME MEDIAN" lines.
 #include <string>
-#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/system/error_code.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
-#include "support/times_reporter.h"
+#include "support/pairs.h"
 
 namespace {
 
 constexpr long kItems = 100'000;
 
-using boost::asio::awaitable;
+namespace asio = boost::asio;
+using asio::awaitable;
 using namespace ventalora::runtime;
 
 Runtime& runtime() {
@@ -44,72 +50,47 @@ void BM_ChannelTasks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-// The bare library: a bounded queue handed between two plain threads.
-class BareQueue {
- public:
-  explicit BareQueue(std::size_t capacity) : capacity_(capacity) {}
-  void push(long v) {
-    std::unique_lock lock(mutex_);
-    not_full_.wait(lock, [&] { return items_.size() < capacity_; });
-    items_.push_back(v);
-    not_empty_.notify_one();
-  }
-  void finish() {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    not_empty_.notify_one();
-  }
-  bool pop(long& v) {
-    std::unique_lock lock(mutex_);
-    not_empty_.wait(lock, [&] { return !items_.empty() || done_; });
-    if (items_.empty()) return false;
-    v = items_.front();
-    items_.pop_front();
-    not_full_.notify_one();
-    return true;
-  }
+using AsioChannel = asio::experimental::concurrent_channel<void(boost::system::error_code, long)>;
 
- private:
-  std::mutex mutex_;
-  std::condition_variable not_full_, not_empty_;
-  std::deque<long> items_;
-  std::size_t capacity_;
-  bool done_ = false;
-};
+asio::thread_pool& asio_pool() {
+  static asio::thread_pool pool(2);
+  return pool;
+}
 
-void BM_MutexDequeThreads(benchmark::State& state) {
+void BM_AsioChannelTasks(benchmark::State& state) {
   const auto capacity = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    BareQueue queue(capacity);
-    std::thread producer([&] {
-      for (long i = 0; i < kItems; ++i) queue.push(i);
-      queue.finish();
-    });
-    long total = 0, v = 0;
-    while (queue.pop(v)) total += v;
-    producer.join();
-    benchmark::DoNotOptimize(total);
+    AsioChannel ch(asio_pool().get_executor(), capacity);
+    auto sent = asio::co_spawn(
+        asio_pool(),
+        [&ch]() -> awaitable<void> {
+          for (long i = 0; i < kItems; ++i) co_await ch.async_send(boost::system::error_code{}, i, asio::use_awaitable);
+        },
+        asio::use_future);
+    long sum = asio::co_spawn(
+                   asio_pool(),
+                   [&ch]() -> awaitable<long> {
+                     long total = 0;
+                     for (long i = 0; i < kItems; ++i) total += co_await ch.async_receive(asio::use_awaitable);
+                     co_return total;
+                   },
+                   asio::use_future)
+                   .get();
+    sent.get();
+    benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
 BENCHMARK(BM_ChannelTasks)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MutexDequeThreads)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AsioChannelTasks)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  ventalora::bench_support::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* capacity : {"1", "100"}) {
-    auto ours = std::string("BM_ChannelTasks/") + capacity + "/real_time";
-    auto bare = std::string("BM_MutexDequeThreads/") + capacity + "/real_time";
-    if (auto c = reporter.compare(ours, bare)) {
-      std::printf("capacity %s: ratio channel between tasks / mutex+deque between threads = %.2f\n", capacity,
-                  c->ratio());
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
+  return ventalora::bench_support::run_pairs(
+      argc, argv,
+      {{"channel_capacity_1", "BM_ChannelTasks/1/real_time", "BM_AsioChannelTasks/1/real_time"},
+       {"channel_capacity_100", "BM_ChannelTasks/100/real_time", "BM_AsioChannelTasks/100/real_time"}},
+      10);
 }

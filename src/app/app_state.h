@@ -6,6 +6,9 @@
 // metabolic_model, current_session_id before live_clock.
 #include <atomic>
 #include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +39,10 @@ struct AppState {
   std::shared_ptr<pipeline::LiveTasks> live_tasks = std::make_shared<pipeline::LiveTasks>();
   // What a recording could not store, as told to the page.
   std::shared_ptr<pipeline::StoreFailures> store_failures = std::make_shared<pipeline::StoreFailures>();
+
+  // The user's Downloads folder, where the back end saves exports; from the
+  // platform, asked each time (safe on any thread). Unset: none is known.
+  std::function<std::expected<std::filesystem::path, std::string>()> downloads_dir;
 };
 
 }  // namespace ventalora::app

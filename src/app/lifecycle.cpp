@@ -58,6 +58,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
   state->live_clock = runtime::make_shared_cell<std::optional<std::chrono::steady_clock::time_point>>();
   state->recording = std::make_shared<std::atomic<bool>>(false);
   state->metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
+  state->downloads_dir = deps.downloads_dir;
 
   logger->info("Ventalora started. Database: {}", db_path);
   return state;

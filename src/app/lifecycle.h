@@ -18,6 +18,8 @@ inline constexpr std::string_view kDatabaseFileName = "ventalora.db";
 struct SetupDeps {
   // The per-user application-data directory (not yet created).
   std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
+  // The user's Downloads folder (AppState::downloads_dir); none when unset.
+  std::function<std::expected<std::filesystem::path, std::string>()> downloads_dir;
   // Opens the ANT USB stick; defaults to the real one.
   std::function<std::expected<std::unique_ptr<ant::AntManager>, std::string>()> open_ant;
 };

@@ -1,7 +1,5 @@
 #include <string>
 
-#include <SQLiteCpp/Statement.h>
-
 #include "db/columns.h"
 #include "db/connection.h"
 #include "db/store.h"
@@ -10,22 +8,22 @@ namespace ventalora::db {
 
 std::expected<std::optional<std::string>, std::string> Store::get_app_state(
     const std::string& key) const {
-  return with_connection(path, [&](SQLite::Database& db) -> std::optional<std::string> {
-    SQLite::Statement q(db, "SELECT value FROM app_state WHERE key = ?1");
-    bind_all(q, key);
-    if (!q.executeStep()) return std::nullopt;
-    return read_opt_text(q, 0);
+  return with_pooled_connection(path, [&](Connection& c) -> std::optional<std::string> {
+    auto q = c.statement("SELECT value FROM app_state WHERE key = ?1");
+    bind_all(*q, key);
+    if (!q->executeStep()) return std::nullopt;
+    return read_opt_text(*q, 0);
   });
 }
 
 std::expected<void, std::string> Store::set_app_state(const std::string& key,
                                                       const std::string& value) const {
-  return with_connection(path, [&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "INSERT INTO app_state (key, value) VALUES (?1, ?2) "
-                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    bind_all(q, key, value);
-    q.exec();
+  return with_pooled_connection(path, [&](Connection& c) {
+    auto q = c.statement(
+        "INSERT INTO app_state (key, value) VALUES (?1, ?2) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    bind_all(*q, key, value);
+    q->exec();
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "db/export_info.h"
+#include "db/export_sink.h"
 #include "json/time_text.h"
 
 namespace ventalora::db {
@@ -138,11 +139,11 @@ void append_header_text(std::string& out, std::string_view text) {
   out.append(text.substr(start));
 }
 
-std::string session_csv(const Session& s, const std::optional<Person>& person,
-                        const std::vector<SessionReading>& readings, std::string_view exported_at) {
-  std::string out;
-  // About 150 bytes a row; the header block is small.
-  out.reserve(1024 + readings.size() * 160);
+namespace {
+
+// The header block and the column line.
+void write_header(std::string& out, const Session& s, const std::optional<Person>& person,
+                  std::string_view exported_at) {
   HeaderBlock h(out);
   h.line("# Ventalora Export v", kExportAppVersion);
   h.line("# Exported At: ", exported_at);
@@ -176,6 +177,16 @@ std::string session_csv(const Session& s, const std::optional<Person>& person,
 
   out.append(kCsvColumnLine);
   out.push_back('\n');
+}
+
+}  // namespace
+
+std::string session_csv(const Session& s, const std::optional<Person>& person,
+                        const std::vector<SessionReading>& readings, std::string_view exported_at) {
+  std::string out;
+  // About 150 bytes a row; the header block is small.
+  out.reserve(1024 + readings.size() * 160);
+  write_header(out, s, person, exported_at);
   for (const SessionReading& r : readings) append_row(out, r);
   return out;
 }
@@ -191,6 +202,22 @@ std::expected<std::string, std::string> export_session_csv(const Store& store,
   auto person = store.get_person((*session)->person_id);
   if (!person) return std::unexpected(std::move(person.error()));
   return session_csv(**session, *person, *readings, json::rfc3339_utc(now));
+}
+
+std::expected<void, std::string> write_session_csv(const Store& store, const std::string& session_id,
+                                                   std::chrono::system_clock::time_point now, ExportSink& sink) {
+  auto session = store.get_session(session_id);
+  if (!session) return std::unexpected(std::move(session.error()));
+  if (!*session) return std::unexpected(std::string(kSessionNotFound));
+  auto person = store.get_person((*session)->person_id);
+  if (!person) return std::unexpected(std::move(person.error()));
+  write_header(sink.text(), **session, *person, json::rfc3339_utc(now));
+  auto read = store.each_reading(session_id, [&](const SessionReading& r) {
+    append_row(sink.text(), r);
+    return sink.piece_done();
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return sink.finish();
 }
 
 }  // namespace ventalora::db

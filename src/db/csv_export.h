@@ -23,6 +23,8 @@
 
 namespace ventalora::db {
 
+class ExportSink;
+
 // The 27 column names, joined by ",".
 extern const char* const kCsvColumnLine;
 
@@ -50,5 +52,12 @@ std::string session_csv(const Session& session, const std::optional<Person>& per
 std::expected<std::string, std::string> export_session_csv(const Store& store,
                                                            const std::string& session_id,
                                                            std::chrono::system_clock::time_point now);
+
+// The same document written into `sink` while the readings are read: the
+// session and its person first, then each reading as it comes (none kept),
+// so memory stays bounded for a session of any length. Errors: those of
+// export_session_csv, or the first failure of the sink's writer.
+std::expected<void, std::string> write_session_csv(const Store& store, const std::string& session_id,
+                                                   std::chrono::system_clock::time_point now, ExportSink& sink);
 
 }  // namespace ventalora::db

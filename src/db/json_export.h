@@ -24,6 +24,8 @@ class Writer;
 
 namespace ventalora::db {
 
+class ExportSink;
+
 // What the export reads from the store.
 struct SessionExportData {
   Session session;
@@ -82,5 +84,13 @@ std::string session_json(const SessionExportData& data, std::string_view exporte
 std::expected<std::string, std::string> export_session_json(const Store& store,
                                                             const std::string& session_id,
                                                             std::chrono::system_clock::time_point now);
+
+// The same document written into `sink` while the bulk is read: the session,
+// its person and its analyser events first, then each raw sample and each
+// reading as it comes (none kept), so memory stays bounded for a session of
+// any length. Errors: those of export_session_json, or the first failure of
+// the sink's writer.
+std::expected<void, std::string> write_session_json(const Store& store, const std::string& session_id,
+                                                    std::chrono::system_clock::time_point now, ExportSink& sink);
 
 }  // namespace ventalora::db

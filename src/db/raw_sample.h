@@ -32,6 +32,13 @@ struct AnalyzerEventRow {
   std::string message;
 };
 
+// The insert of one raw sample: ?1 the session id, then t_ms, dev_t_ms,
+// o2_pct, co2_pct, rer, dp_pa, phase, breath_n.
+inline constexpr const char* kInsertRawSampleSql =
+    "INSERT INTO session_raw_samples (session_id, t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, phase, "
+    "breath_n) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+
 // Read a row of the respective SELECT. Throw ColumnError on a wrong storage class.
 RawSample map_raw_sample_row(SQLite::Statement& row);
 AnalyzerEventRow map_analyzer_event_row(SQLite::Statement& row);

@@ -1,7 +1,5 @@
 #include <string>
 
-#include <SQLiteCpp/Statement.h>
-
 #include "db/columns.h"
 #include "db/connection.h"
 #include "db/store.h"
@@ -11,57 +9,64 @@ namespace ventalora::db {
 
 std::expected<void, std::string> Store::insert_raw_samples(
     const std::string& session_id, const std::vector<RawSample>& samples) const {
-  return with_connection(path, [&](SQLite::Database& db) {
-    Transaction tx(db);
+  return with_pooled_connection(path, [&](Connection& c) {
+    Transaction tx(c);
     {
-      SQLite::Statement q(db,
-                          "INSERT INTO session_raw_samples (session_id, t_ms, dev_t_ms, o2_pct, "
-                          "co2_pct, rer, dp_pa, phase, breath_n) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+      auto q = c.statement(kInsertRawSampleSql);
       for (const auto& s : samples) {
-        bind_all(q, session_id, s.t_ms, s.dev_t_ms, s.o2_pct, s.co2_pct, s.rer, s.dp_pa, s.phase,
+        bind_all(*q, session_id, s.t_ms, s.dev_t_ms, s.o2_pct, s.co2_pct, s.rer, s.dp_pa, s.phase,
                  s.breath_n);
-        q.exec();
-        q.reset();
+        q->exec();
+        q->reset();
       }
-    }  // statement finalised before the commit
+    }  // statement reset before the commit
     tx.commit();
   });
 }
 
 std::expected<std::vector<RawSample>, std::string> Store::get_raw_samples(
     const std::string& session_id) const {
-  return with_connection(path, [&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "SELECT t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, phase, breath_n "
-                        "FROM session_raw_samples WHERE session_id = ?1 ORDER BY dev_t_ms, id");
-    bind_all(q, session_id);
-    std::vector<RawSample> out;
-    while (q.executeStep()) out.push_back(map_raw_sample_row(q));
-    return out;
+  std::vector<RawSample> out;
+  auto read = each_raw_sample(session_id, [&](const RawSample& s) {
+    out.push_back(s);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return out;
+}
+
+std::expected<void, std::string> Store::each_raw_sample(
+    const std::string& session_id, const std::function<bool(const RawSample&)>& visit) const {
+  return with_pooled_connection(path, [&](Connection& c) {
+    auto q = c.statement("SELECT t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, phase, breath_n "
+                         "FROM session_raw_samples WHERE session_id = ?1 ORDER BY dev_t_ms, id");
+    bind_all(*q, session_id);
+    while (q->executeStep()) {
+      if (!visit(map_raw_sample_row(*q))) break;
+    }
   });
 }
 
 std::expected<void, std::string> Store::insert_analyzer_event(const std::string& session_id,
                                                               const AnalyzerEventRow& e) const {
-  return with_connection(path, [&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "INSERT INTO session_analyzer_events (session_id, t_ms, analyzer, kind, "
-                        "code, message) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    bind_all(q, session_id, e.t_ms, e.analyzer, e.kind, e.code, e.message);
-    q.exec();
+  return with_pooled_connection(path, [&](Connection& c) {
+    auto q = c.statement(
+        "INSERT INTO session_analyzer_events (session_id, t_ms, analyzer, kind, "
+        "code, message) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    bind_all(*q, session_id, e.t_ms, e.analyzer, e.kind, e.code, e.message);
+    q->exec();
   });
 }
 
 std::expected<std::vector<AnalyzerEventRow>, std::string> Store::get_analyzer_events(
     const std::string& session_id) const {
-  return with_connection(path, [&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "SELECT t_ms, analyzer, kind, code, message FROM session_analyzer_events "
-                        "WHERE session_id = ?1 ORDER BY t_ms, id");
-    bind_all(q, session_id);
+  return with_pooled_connection(path, [&](Connection& c) {
+    auto q = c.statement(
+        "SELECT t_ms, analyzer, kind, code, message FROM session_analyzer_events "
+        "WHERE session_id = ?1 ORDER BY t_ms, id");
+    bind_all(*q, session_id);
     std::vector<AnalyzerEventRow> out;
-    while (q.executeStep()) out.push_back(map_analyzer_event_row(q));
+    while (q->executeStep()) out.push_back(map_analyzer_event_row(*q));
     return out;
   });
 }

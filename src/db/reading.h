@@ -94,6 +94,20 @@ struct SessionReading {
   std::optional<double> device_rer;
 };
 
+// The insert of one reading, its 38 columns bound in NewReading's field
+// order (?1 the session id).
+inline constexpr const char* kInsertReadingSql =
+    "INSERT INTO session_readings (session_id, second, breath_count, breath_duration_s, "
+    "oxygen_pct, carbon_dioxide_pct, breath_volume_ml, temperature_c, humidity_pct, ie_ratio, "
+    "ambient_temperature_c, ambient_humidity_pct, ambient_pressure_hpa, stpd_factor, "
+    "volume_stpd_ml, ve_stpd, vo2_ml_min, vco2_ml_min, rer, nrer, fat_pct, cho_pct, "
+    "calories_per_min, respiratory_rate, heart_rate_bpm, power_watts, cadence_rpm, rer_raw, "
+    "fat_pct_raw, cho_pct_raw, vo2_ml_min_raw, vco2_ml_min_raw, calories_per_min_raw, "
+    "respiratory_rate_raw, ve_stpd_raw, end_tidal_o2_pct, end_tidal_co2_pct, device_rer) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35, ?36, "
+    "?37, ?38)";
+
 // Reads a row of the readings SELECT. Throws ColumnError on a wrong storage class.
 SessionReading map_reading_row(SQLite::Statement& row);
 

@@ -1,11 +1,15 @@
 #pragma once
-// The database handle. It holds only the path: every operation opens its own
-// connection (see connection.h), runs its statements and closes it before it
-// returns, on failure as well. Errors are the database's own message texts
+// The database handle. It holds only the path; the process keeps its
+// connections to the file open with their statements prepared (see
+// connection.h), so a store made from the path anywhere shares them. Every
+// operation is its own transaction (or its statements commit one by one), on
+// disk when it returns; a failed operation's connection is closed and the next
+// one opens a new connection. Errors are the database's own message texts
 // (e.g. "FOREIGN KEY constraint failed", "database is locked",
 // "Query returned no rows") or a column-type error of the strict row readers.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +26,8 @@ struct Store {
 
   // Brings the file at `path` up to the current schema (created when missing):
   // write-ahead logging, the 40 migration statements, and once per file the
-  // conversion of integer person/device/session keys to UUID texts. Keeps
-  // nothing open. The error is SQLite's own message.
+  // conversion of integer person/device/session keys to UUID texts, on a
+  // connection of its own that it closes. The error is SQLite's own message.
   static std::expected<void, std::string> open(const std::string& path);
 
   // Persons.
@@ -77,6 +81,11 @@ struct Store {
   // In order of second; equal seconds in insertion order.
   std::expected<std::vector<SessionReading>, std::string> get_readings(
       const std::string& session_id) const;
+  // The same readings handed to `visit` one by one as they are read, none
+  // kept, until `visit` answers false (exports of any length). One statement:
+  // a recording that goes on meanwhile adds nothing to what is handed over.
+  std::expected<void, std::string> each_reading(const std::string& session_id,
+                                                const std::function<bool(const SessionReading&)>& visit) const;
   // The number of readings stored for the session (its breaths).
   std::expected<std::int32_t, std::string> count_readings(const std::string& session_id) const;
   // The second of the session's last reading; none without readings.
@@ -90,6 +99,9 @@ struct Store {
   // Ordered by dev_t_ms, then insertion.
   std::expected<std::vector<RawSample>, std::string> get_raw_samples(
       const std::string& session_id) const;
+  // The same samples handed to `visit` one by one, as each_reading.
+  std::expected<void, std::string> each_raw_sample(const std::string& session_id,
+                                                   const std::function<bool(const RawSample&)>& visit) const;
   std::expected<void, std::string> insert_analyzer_event(const std::string& session_id,
                                                          const AnalyzerEventRow& event) const;
   // Ordered by t_ms, then insertion.

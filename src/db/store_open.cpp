@@ -63,6 +63,8 @@ Result<void> convert_integer_keys(SQLite::Database& db) {
 }  // namespace
 
 std::expected<void, std::string> Store::open(const std::string& path) {
+  // A connection of its own, closed before returning: the operations after
+  // it open theirs on the file in its final form.
   return with_connection(path, [](SQLite::Database& db) -> Result<void> {
     db.exec("PRAGMA journal_mode=WAL;");
     db.exec("PRAGMA foreign_keys=ON;");

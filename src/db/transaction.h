@@ -1,26 +1,26 @@
 #pragma once
 // A deferred transaction that rolls back unless committed.
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 namespace ventalora::db {
 
 class Transaction {
  public:
-  explicit Transaction(SQLite::Database& db) : db_(db) { db_.exec("BEGIN DEFERRED"); }
+  explicit Transaction(Connection& c) : c_(c) { c_.run("BEGIN DEFERRED"); }
   ~Transaction() {
-    if (open_) db_.tryExec("ROLLBACK");
+    if (open_) c_.try_run("ROLLBACK");
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   // A failed commit throws; the destructor then rolls back.
   void commit() {
-    db_.exec("COMMIT");
+    c_.run("COMMIT");
     open_ = false;
   }
 
  private:
-  SQLite::Database& db_;
+  Connection& c_;
   bool open_ = true;
 };
 

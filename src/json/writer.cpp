@@ -228,9 +228,9 @@ std::string dump(const nlohmann::json& v, Style style) {
   return w.take();
 }
 
-Writer::Writer(Style style, KeyOrder order) : style_(style), order_(order) {}
+Writer::Writer(Style style, KeyOrder order, std::size_t depth) : style_(style), order_(order), depth_(depth) {}
 
-void Writer::newline_indent(std::size_t depth) { indent(out_, depth); }
+void Writer::newline_indent(std::size_t depth) { indent(out_, depth_ + depth); }
 
 void Writer::before_value() {
   if (after_key_) {
@@ -390,11 +390,21 @@ Writer& Writer::raw(std::string_view json_text) {
 std::string Writer::take() {
   std::string result = std::move(out_);
   out_.clear();
+  start_over();
+  return result;
+}
+
+void Writer::take_into(std::string& out) {
+  out += out_;
+  out_.clear();
+  start_over();
+}
+
+void Writer::start_over() {
   stack_.clear();
   after_key_ = false;
   members_.clear();
   keys_.clear();
-  return result;
 }
 
 }  // namespace ventalora::json

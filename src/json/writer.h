@@ -32,7 +32,11 @@ enum class KeyOrder { as_written, sorted };
 
 class Writer {
  public:
-  explicit Writer(Style style = Style::compact, KeyOrder order = KeyOrder::as_written);
+  // `depth`: where the text will stand in a larger pretty document that is
+  // written in pieces (an element of an array that is itself a member, say,
+  // at depth 2): its inner lines are indented for that depth, so the piece
+  // reads as if the whole document had been written by one writer.
+  explicit Writer(Style style = Style::compact, KeyOrder order = KeyOrder::as_written, std::size_t depth = 0);
 
   Writer& begin_object();
   Writer& end_object();
@@ -101,12 +105,18 @@ class Writer {
   // The text written so far; the writer starts over empty.
   std::string take();
 
+  // Appends the text written so far to `out` and starts over empty, like
+  // take(), keeping its buffer for the next value (records written one by
+  // one into a long document).
+  void take_into(std::string& out);
+
  private:
   Writer& write_signed(long long v);
   Writer& write_unsigned(unsigned long long v);
   void before_value();
   void newline_indent(std::size_t depth);
   void end_sorted_object();
+  void start_over();
 
   struct Level {
     bool is_object;
@@ -137,6 +147,7 @@ class Writer {
 
   Style style_;
   KeyOrder order_;
+  std::size_t depth_;
   std::string out_;
   std::vector<Level> stack_;
   bool after_key_ = false;

@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,38 @@ TEST_F(RawSampleStoreTest, OrderedByDeviceTimeThenInsertion) {
   std::vector<std::int64_t> t;
   for (const auto& s : ok(store.get_raw_samples(session.id))) t.push_back(s.t_ms);
   EXPECT_EQ(t, (std::vector<std::int64_t>{9, 2, 3, 0, 1}));
+}
+
+// Read one by one for the exports: the order of get_raw_samples, a visitor
+// that answers false stops the read, and samples a recording stores from
+// another thread while the read is under way are not part of it.
+TEST_F(RawSampleStoreTest, EachSampleInOrderUntilTheVisitorStops) {
+  ok(store.insert_raw_samples(session.id, {RawSample{.t_ms = 1, .dev_t_ms = 30},
+                                           RawSample{.t_ms = 2, .dev_t_ms = 10},
+                                           RawSample{.t_ms = 3, .dev_t_ms = 20}}));
+  std::vector<std::int64_t> seen;
+  ok(store.each_raw_sample(session.id, [&](const RawSample& s) {
+    if (seen.empty()) {
+      std::thread recorder([&] { ok(store.insert_raw_samples(session.id, batch(5, 40))); });
+      recorder.join();
+    }
+    seen.push_back(s.t_ms);
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{2, 3, 1}));
+  EXPECT_EQ(count("session_raw_samples"), 8);
+
+  seen.clear();
+  ok(store.each_raw_sample(session.id, [&](const RawSample& s) {
+    seen.push_back(s.t_ms);
+    return seen.size() < 2;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{2, 3}));
+
+  exec("DROP TABLE session_raw_samples");
+  auto broken = store.each_raw_sample(session.id, [](const RawSample&) { return true; });
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "no such table: session_raw_samples");
 }
 
 TEST_F(RawSampleStoreTest, EventsOrderedByTimeThenInsertion) {

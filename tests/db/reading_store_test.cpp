@@ -81,6 +81,16 @@ TEST_F(ReadingStoreTest, OrderedBySecondThenInsertion) {
                      {1, 4.0}, {2, 2.0}, {2, 5.0}, {5, 1.0}, {5, 3.0}, {5, 6.0}}));
 }
 
+TEST_F(ReadingStoreTest, EachReadingInOrderUntilTheVisitorStops) {
+  for (int second : {3, 1, 2}) ok(store.insert_reading({.session_id = session.id, .second = second}));
+  std::vector<int> seen;
+  ok(store.each_reading(session.id, [&](const SessionReading& r) {
+    seen.push_back(r.second);
+    return r.second < 2;
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
+
 TEST_F(ReadingStoreTest, OtherAndUnknownSessionsGiveEmptyLists) {
   auto other = add_session(session.person_id, "other");
   ok(store.insert_reading({.session_id = session.id, .second = 1}));

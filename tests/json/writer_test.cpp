@@ -235,6 +235,32 @@ TEST(WriterLayout, TakeStartsOver) {
   EXPECT_EQ(w.begin_array().value(2).end_array().take(), "[2]");
 }
 
+// A long document written piece by piece: each element by a writer that
+// knows its depth, the pieces gathered with take_into, reads byte for byte as
+// the document one writer gives.
+TEST(WriterLayout, PiecesWrittenAtTheirDepthMakeTheSameDocument) {
+  auto element = [](Writer& w, int i) {
+    w.begin_object().member("zeta", i).key("inner").begin_array().value(i).begin_object();
+    w.member("b", true).member("a", std::optional<int>{}).end_object().end_array();
+    w.key("empty").begin_object().end_object().member("alpha", "x").end_object();
+  };
+  Writer whole(Style::pretty, KeyOrder::sorted);
+  whole.begin_object().key("items").begin_array();
+  for (int i = 0; i < 3; ++i) element(whole, i);
+  whole.end_array().member("last", 1).end_object();
+
+  std::string pieces = "{\n  \"items\": [";
+  Writer w(Style::pretty, KeyOrder::sorted, 2);
+  for (int i = 0; i < 3; ++i) {
+    pieces += i == 0 ? "\n    " : ",\n    ";
+    element(w, i);
+    w.take_into(pieces);
+  }
+  pieces += "\n  ],\n  \"last\": 1\n}";
+  EXPECT_EQ(pieces, whole.take());
+  EXPECT_EQ(w.take(), "");
+}
+
 TEST(Dump, SortsKeysAndUsesOurNumberLayout) {
   const auto doc = nlohmann::json::parse(
       R"({"b":1,"B":2,"_":3,"a":{"z":1.50,"y":1e2,"x":-7,"w":18446744073709551615},"arr":[],"obj":{}})");

@@ -1,12 +1,15 @@
 #include "runtime/runtime.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
 #include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include "runtime/blocking.h"
 #include "runtime/channel.h"
 
 namespace {
@@ -51,6 +54,34 @@ TEST(Runtime, BlockingPoolRunsApartFromTheWorkers) {
   EXPECT_EQ(block_on(rt.executor(), []() -> awaitable<int> { co_return 1; }()), 1);
   release = true;
   EXPECT_EQ(rx.recv_blocking(), std::optional<int>(2));
+}
+
+// A task waits for blocking work without holding a worker: with one worker,
+// the work itself can have another task run on it meanwhile.
+TEST(Runtime, RunBlockingLeavesTheWorkersFreeAndHandsBackTheResult) {
+  Runtime rt(1, 1);
+  std::atomic<bool> other_task_ran{false};
+  auto waited = boost::asio::co_spawn(
+      rt.executor(),
+      [&]() -> awaitable<int> {
+        co_return co_await run_blocking(rt.blocking_executor(), [&] {
+          block_on(rt.executor(), [&]() -> awaitable<void> {
+            other_task_ran = true;
+            co_return;
+          }());
+          return 7;
+        });
+      },
+      boost::asio::use_future);
+  ASSERT_EQ(waited.wait_for(std::chrono::seconds(30)), std::future_status::ready);  // a hang guard
+  EXPECT_EQ(waited.get(), 7);
+  EXPECT_TRUE(other_task_ran);
+  EXPECT_THROW(block_on(rt.executor(),
+                        [&]() -> awaitable<int> {
+                          co_return co_await run_blocking(rt.blocking_executor(),
+                                                          []() -> int { throw std::runtime_error("disk gone"); });
+                        }()),
+               std::runtime_error);
 }
 
 TEST(Runtime, StopIsIdempotentAndSafeFromATask) {

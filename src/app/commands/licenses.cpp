@@ -8,10 +8,15 @@ namespace ventalora::app {
 
 namespace {
 
-// The notice never changes: encoded once, copied out on every call.
+// The notice never changes: unpacked and encoded once, on the first call,
+// copied out on every call.
 CommandResult get_licenses_text(const CommandCall&) {
-  static const std::string encoded = json::string_literal_in_place(std::string(license_notice()));
-  return Reply{encoded};
+  static const CommandResult answer = []() -> CommandResult {
+    const auto& notice = license_notice_text();
+    if (!notice) return std::unexpected("The licence notice could not be unpacked: " + notice.error());
+    return Reply{json::string_literal_in_place(*notice)};
+  }();
+  return answer;
 }
 
 }  // namespace

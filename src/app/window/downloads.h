@@ -16,6 +16,9 @@ namespace ventalora::app {
 
 inline constexpr std::string_view kDownloadFinishedEvent = "download-finished";
 
+// The error when the platform knows no Downloads folder for the user.
+inline constexpr std::string_view kNoDownloadsFolder = "No Downloads folder is known for this user";
+
 // The name used when nothing of the page's name is left.
 inline constexpr std::string_view kFallbackDownloadName = "download";
 

@@ -66,6 +66,7 @@ const Contract kContract[] = {
     {"save_session_rpe", kSync, "state", "sessionId:text rpeData:text", kBuilt},
     {"export_session_csv", kSync, "state", "sessionId:text", kBuilt},
     {"export_session_json", kSync, "state", "sessionId:text", kBuilt},
+    {"save_session_export", kAsync, "state", "sessionId:text format:text", kBuilt},
     {"get_vo2master_settings", kSync, "state", "", kBuilt},
     {"get_licenses_text", kSync, "", "", kBuilt},
     {"start_preview_session", kAsync, "state+events", "recordRaw:bool?", kBuilt},

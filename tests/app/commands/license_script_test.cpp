@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/license_notice.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,6 +48,34 @@ class LicenseScriptTest : public ::testing::Test {
 
 const std::string kRule(60, '-');
 
+// The bytes of the C++ string literal pieces that follow `declaration` in
+// `cpp`, up to the ";" after them: the escapes the generator writes (\n, \",
+// \\ and three octal digits) decoded.
+std::string literal_bytes(const std::string& cpp, const std::string& declaration) {
+  std::string out;
+  std::size_t at = cpp.find(declaration);
+  if (at == std::string::npos) return out;
+  at += declaration.size();
+  while (at < cpp.size() && cpp[at] != ';') {
+    if (cpp[at++] != '"') continue;
+    while (at < cpp.size() && cpp[at] != '"') {
+      char c = cpp[at++];
+      if (c == '\\') {
+        c = cpp[at++];
+        if (c == 'n') {
+          c = '\n';
+        } else if (c >= '0' && c <= '7') {
+          c = static_cast<char>(((c - '0') << 6) | ((cpp[at] - '0') << 3) | (cpp[at + 1] - '0'));
+          at += 2;
+        }
+      }
+      out.push_back(c);
+    }
+    ++at;  // the closing quote
+  }
+  return out;
+}
+
 TEST_F(LicenseScriptTest, WithoutNodeModulesTheInterfacePartIsNotedMissing) {
   const std::string notice = generate("nlohmann/json.hpp no-such-file-anywhere.xyz");
   EXPECT_NE(notice.find("\n\nWEB INTERFACE PACKAGES\n" + std::string(60, '=') +
@@ -81,11 +110,16 @@ TEST_F(LicenseScriptTest, ProductionPackagesWithTheirLicenceFiles) {
                      kRule + "\nbeta v1.0.0, 2.0.0\nLicense: MIT OR Apache-2.0\n\nbeta licence\n\n");
   EXPECT_NE(notice.find("\n\nMusic by A. Composer (CC-BY-4.0).\n\nNATIVE LIBRARIES\n"), std::string::npos);
 
-  // The C++ source holds the same bytes.
+  // The C++ source holds the same bytes, compressed, with their size.
   std::ifstream in(dir / "out/notice.cpp");
   const std::string cpp{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_NE(cpp.find(R"("MIT License\015\n")"), std::string::npos);  // control and non-ASCII bytes as octal
-  EXPECT_NE(cpp.find("std::string_view license_notice()"), std::string::npos);
+  const std::string size_text = std::to_string(notice.size());
+  EXPECT_NE(cpp.find("PackedText packed_license_notice() { return {{kPacked, sizeof(kPacked) - 1}, " + size_text + "}; }"),
+            std::string::npos)
+      << cpp.substr(cpp.size() - 300);
+  const std::string packed = literal_bytes(cpp, "constexpr char kPacked[] =");
+  EXPECT_LT(packed.size(), notice.size());
+  EXPECT_EQ(ventalora::app::unpack_text(packed, notice.size()).value(), notice);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(LicenseNotice, ListsTheLinkedLibrariesAndTheInterfacePackages) {
 
   for (const char* entry : {"qt6-base v", "qt6-webengine v", "qt6-webchannel v", "qt6-connectivity v",
                             "sqlite3 v", "sqlitecpp v", "nlohmann-json3 v", "spdlog v", "fmtlib v",
-                            "boost1.81 v", "libusb-1.0 v", "libsodium v"}) {
+                            "boost1.81 v", "libusb-1.0 v", "libsodium v", "zlib v"}) {
     EXPECT_NE(notice.find(light + "\n" + entry), std::string::npos) << entry;
   }
   const std::size_t sqlite = notice.find(light + "\nsqlite3 v");
@@ -114,6 +114,41 @@ TEST(LicenseNotice, ListsTheLinkedLibrariesAndTheInterfacePackages) {
     previous = license;
   }
   EXPECT_GE(entries, 12);
+}
+
+// The program carries the notice compressed and unpacks it on first use;
+// damaged data, or data of another size than recorded, is refused.
+TEST(LicenseNotice, CarriedCompressedAndUnpackedWhole) {
+  const app::PackedText packed = app::packed_license_notice();
+  EXPECT_EQ(packed.size, app::license_notice().size());
+  EXPECT_LT(packed.bytes.size() * 3, packed.size);
+
+  const std::string bytes(packed.bytes);
+  std::string damaged = bytes;
+  damaged.back() ^= 0x55;  // its check sum
+  struct Case {
+    const char* what;
+    std::string data;
+    std::size_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"damaged", damaged, packed.size, "data error"},
+      {"cut short", bytes.substr(0, bytes.size() / 2), packed.size, "data error"},
+      {"a byte longer than recorded", bytes, packed.size - 1,
+       "unpacked " + std::to_string(packed.size) + " bytes, not " + std::to_string(packed.size - 1)},
+      {"longer than recorded", bytes, packed.size / 2, "more data than recorded"},
+      {"shorter than recorded", bytes, packed.size + 1,
+       "unpacked " + std::to_string(packed.size) + " bytes, not " + std::to_string(packed.size + 1)},
+      {"not zlib", "plain text", 10, "data error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto unpacked = app::unpack_text(c.data, c.size);
+    ASSERT_FALSE(unpacked);
+    EXPECT_EQ(unpacked.error(), c.error);
+  }
+  EXPECT_EQ(app::unpack_text(bytes, packed.size).value(), app::license_notice());
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ export interface Commands {
   export_session_csv: { args: { sessionId: string }; result: string }
   /** The pretty-printed JSON document, saved as it is. */
   export_session_json: { args: { sessionId: string }; result: string }
+  /** The back end writes the export straight into the Downloads folder
+   *  (never replacing a file) and answers the name of the file written. */
+  save_session_export: { args: { sessionId: string; format: 'csv' | 'json' }; result: string }
   get_vo2master_settings: { args: NoArgs; result: unknown }
   get_licenses_text: { args: NoArgs; result: string }
   // Live session.
@@ -133,7 +136,7 @@ export const COMMAND_NAMES = [
   'list_persons', 'create_person', 'update_person', 'delete_person', 'set_active_person', 'get_active_person',
   'list_sessions', 'get_session', 'get_session_readings', 'get_session_raw_samples', 'delete_session',
   'update_session_name', 'update_session_description', 'update_session_protocol_config', 'save_session_rpe',
-  'export_session_csv', 'export_session_json', 'get_vo2master_settings', 'get_licenses_text',
+  'export_session_csv', 'export_session_json', 'save_session_export', 'get_vo2master_settings', 'get_licenses_text',
   'start_preview_session', 'begin_recording', 'stop_preview', 'stop_live', 'get_metabolic_mode',
   'start_demo_device', 'stop_demo_device', 'stop_demo_all', 'get_demo_status', 'start_demo_preview',
   'scan_devices', 'check_ble_available', 'connect_device', 'disconnect_device', 'get_device_status',

@@ -96,6 +96,17 @@ export async function reloadPersons(): Promise<void> {
   personsStore.activePerson = persons.find((p) => p.isActive) ?? null
 }
 
+/** Reloads the list after a change that was saved: a list that cannot be
+ *  read is logged, never shown as a failed save (which would invite saving
+ *  the same person twice). */
+export async function reloadPersonsAfterSave(): Promise<void> {
+  try {
+    await reloadPersons()
+  } catch (err) {
+    logger.warn('Could not load persons:', err)
+  }
+}
+
 /** The person switcher's choice: marks the chosen person active in the back
  *  end, then in the store. Rejects with the command's error, the store unchanged. */
 export async function switchActivePerson(person: Person): Promise<void> {

@@ -136,19 +136,20 @@ describe('the session list', () => {
 })
 
 describe('exports from the list', () => {
-  it.each([
-    ['json', 'export_session_json', 'application/json'],
-    ['csv', 'export_session_csv', 'text/csv'],
-  ] as const)('%s: the back end\'s text saved as ventalora-session-{id}, the name written shown for 4 s', async (kind, command, type) => {
-    const backend = fakeBackend({ list_sessions: () => JSON.stringify([session('s1')]), [command]: () => 'THE TEXT' })
-    vi.mocked(downloadText).mockResolvedValue(`ventalora-session-s1 (1).${kind}`)
+  it.each(['json', 'csv'] as const)('%s: the back end saves the file itself; the name it wrote is shown for 4 s', async (kind) => {
+    const backend = fakeBackend({
+      list_sessions: () => JSON.stringify([session('s1')]),
+      save_session_export: () => `ventalora-session-s1 (1).${kind}`,
+    })
     const { wrapper } = await mountAt(Sessions, '/sessions')
     vi.useFakeTimers()
     await openMenu(wrapper, 's1')
     await wrapper.find(`[data-testid="session-export-${kind}"]`).trigger('click')
     await flushPromises()
-    expect(backend.calls[1]).toEqual([command, { sessionId: 's1' }])
-    expect(downloadText).toHaveBeenCalledWith('THE TEXT', `ventalora-session-s1.${kind}`, type)
+    expect(backend.calls[1]).toEqual(['save_session_export', { sessionId: 's1', format: kind }])
+    expect(backend.names()).toEqual(['list_sessions', 'save_session_export'])
+    // Nothing of the document passes through the page.
+    expect(downloadText).not.toHaveBeenCalled()
     expect(wrapper.find('[data-testid="session-menu-items"]').exists()).toBe(false)
     expect(wrapper.find('[data-testid="export-saved"]').text()).toBe(`Export saved ventalora-session-s1 (1).${kind}`.replace(' v', 'v'))
     vi.advanceTimersByTime(3999)
@@ -161,8 +162,10 @@ describe('exports from the list', () => {
 
   it('while an export runs both export entries of the row are off', async () => {
     let finish: (name: string) => void = () => {}
-    fakeBackend({ list_sessions: () => JSON.stringify([session('s1')]), export_session_csv: () => 'x' })
-    vi.mocked(downloadText).mockReturnValue(new Promise((resolve) => (finish = resolve)))
+    fakeBackend({
+      list_sessions: () => JSON.stringify([session('s1')]),
+      save_session_export: () => new Promise<string>((resolve) => (finish = resolve)),
+    })
     const { wrapper } = await mountAt(Sessions, '/sessions')
     await openMenu(wrapper, 's1')
     await wrapper.find('[data-testid="session-export-csv"]').trigger('click')
@@ -173,6 +176,7 @@ describe('exports from the list', () => {
     finish('ventalora-session-s1.csv')
     await flushPromises()
     expect(wrapper.find('[data-testid="session-export-csv"]').attributes('disabled')).toBeUndefined()
+    expect(wrapper.find('[data-testid="export-saved-file"]').text()).toBe('ventalora-session-s1.csv')
   })
 
   it('the demo session is exported by the interface itself, in the back end\'s layouts', async () => {
@@ -194,9 +198,9 @@ describe('exports from the list', () => {
     expect(wrapper.find('[data-testid="export-saved-file"]').text()).toBe('ventalora-session--1.json')
   })
 
-  it('a failed export is logged, its text shown, and nothing is saved', async () => {
+  it('a failed export is logged, its text shown, and no notice of a saved file', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {})
-    fakeBackend({ list_sessions: () => JSON.stringify([session('s1')]), export_session_json: () => { throw 'Session not found' } })
+    fakeBackend({ list_sessions: () => JSON.stringify([session('s1')]), save_session_export: () => { throw 'Session not found' } })
     const { wrapper } = await mountAt(Sessions, '/sessions')
     await openMenu(wrapper, 's1')
     await wrapper.find('[data-testid="session-export-json"]').trigger('click')
@@ -205,6 +209,8 @@ describe('exports from the list', () => {
     expect(error).toHaveBeenCalledWith('Failed to export session:', 'Session not found')
     expect(toastState.toasts.map((t) => [t.type, t.message])).toEqual([['error', 'Session not found']])
     expect(wrapper.find('[data-testid="export-saved"]').exists()).toBe(false)
+    await openMenu(wrapper, 's1')
+    expect(wrapper.find('[data-testid="session-export-json"]').attributes('disabled')).toBeUndefined()
   })
 })
 
