@@ -17,6 +17,7 @@
 #include "platform/download_handler.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/renderer_recovery.h"
 #include "platform/scheme_handler.h"
 #include "platform/setup_thread.h"
@@ -62,18 +63,19 @@ int run(int argc, char** argv) {
   });
 
   platform::Context context = platform::build_context_on_large_stack();
+  QWebEngineProfile* profile = platform::make_profile(&application);
   auto* scheme_handler = new platform::SchemeHandler(std::move(context.embedded_files), &application);
-  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(platform::kScheme, scheme_handler);
+  profile->installUrlSchemeHandler(platform::kScheme, scheme_handler);
 
   QWebEngineView window;
-  window.setPage(new platform::GuardedPage(QWebEngineProfile::defaultProfile(), &window));
+  window.setPage(new platform::GuardedPage(profile, &window));
   platform::reload_when_renderer_ends(window.page());
   window.setObjectName(platform::kWindowLabel);
   window.setWindowTitle(platform::kProductName);
   window.resize(platform::kWindowWidth, platform::kWindowHeight);
 
   // Exports the page saves land in the user's Downloads folder.
-  new platform::DownloadHandler(QWebEngineProfile::defaultProfile(), app_context.events, &application);
+  new platform::DownloadHandler(profile, app_context.events, &application);
   QWebChannel channel;
   channel.registerObject(QStringLiteral("backend"), &bridge);
   window.page()->setWebChannel(&channel);
