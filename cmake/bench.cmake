@@ -19,3 +19,10 @@ foreach(dir ${bench_dirs})
     target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   endforeach()
 endforeach()
+
+# The bare side of the start-up benchmark (bench/window/startup.py): a plain
+# Qt WebEngine window on a small page, built with the windowed program.
+if(VENTALORA_BUILD_APP)
+  add_executable(bench_bare_view ${PROJECT_SOURCE_DIR}/bench/window/bare_view.cpp)
+  target_link_libraries(bench_bare_view PRIVATE Qt6::Widgets Qt6::WebEngineWidgets)
+endif()

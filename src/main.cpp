@@ -17,8 +17,10 @@
 #include "platform/download_handler.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/renderer_recovery.h"
 #include "platform/scheme_handler.h"
+#include "platform/setup_thread.h"
 #include "platform/signals.h"
 #include "runtime/runtime.h"
 
@@ -35,50 +37,57 @@ int run(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(platform::kVersion);
   QApplication application(argc, argv);
 
-  platform::Context context = platform::build_context_on_large_stack();
-
   runtime::Runtime runtime;
   app::AppContext app_context;
   app_context.runtime = &runtime;
+  platform::Bridge bridge(app_context);
+  app_context.events = bridge.event_sink();
 
+  // Setup runs on its own thread while the engine starts and loads the page;
+  // calls from the page wait in the bridge until it has run, so none is
+  // dispatched before the database is migrated.
+  bridge.hold_calls();
+  app::SetupDeps deps;
+  const auto data_dir = platform::app_data_dir();
+  deps.app_data_dir = [data_dir] { return data_dir; };
+  deps.downloads_dir = platform::downloads_dir;
+  platform::SetupThread setup(std::move(deps), [&app_context, &bridge](platform::SetupThread::Outcome state) {
+    if (!state) {
+      std::fprintf(stderr, "%s\n", app::fatal_setup_text(state.error()).c_str());
+      std::fflush(stderr);
+      std::_Exit(101);
+    }
+    app_context.state = *state;
+    app::on_run_event(*app_context.state, app::RunEvent::Ready);
+    bridge.release_calls();
+  });
+
+  platform::Context context = platform::build_context_on_large_stack();
+  QWebEngineProfile* profile = platform::make_profile(&application);
   auto* scheme_handler = new platform::SchemeHandler(std::move(context.embedded_files), &application);
-  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(platform::kScheme, scheme_handler);
+  profile->installUrlSchemeHandler(platform::kScheme, scheme_handler);
 
   QWebEngineView window;
-  window.setPage(new platform::GuardedPage(QWebEngineProfile::defaultProfile(), &window));
+  window.setPage(new platform::GuardedPage(profile, &window));
   platform::reload_when_renderer_ends(window.page());
   window.setObjectName(platform::kWindowLabel);
   window.setWindowTitle(platform::kProductName);
   window.resize(platform::kWindowWidth, platform::kWindowHeight);
 
-  platform::Bridge bridge(app_context);
-  app_context.events = bridge.event_sink();
   // Exports the page saves land in the user's Downloads folder.
-  new platform::DownloadHandler(QWebEngineProfile::defaultProfile(), app_context.events, &application);
+  new platform::DownloadHandler(profile, app_context.events, &application);
   QWebChannel channel;
   channel.registerObject(QStringLiteral("backend"), &bridge);
   window.page()->setWebChannel(&channel);
   window.load(QUrl(QString(platform::kOrigin) + "/"));
   window.show();
 
-  // Setup runs once the window exists and before any call is dispatched:
-  // calls from the page wait in the event queue until it returns.
-  app::SetupDeps deps;
-  deps.app_data_dir = platform::app_data_dir;
-  deps.downloads_dir = platform::downloads_dir;
-  auto state = app::setup_app(deps);
-  if (!state) {
-    std::fprintf(stderr, "%s\n", app::fatal_setup_text(state.error()).c_str());
-    std::fflush(stderr);
-    std::_Exit(101);
-  }
-  app_context.state = *state;
-
-  app::on_run_event(*app_context.state, app::RunEvent::Ready);
   platform::route_termination_signals([&window] { window.close(); });
   const int status = application.exec();
 
-  app::on_run_event(*app_context.state, app::RunEvent::Exit);
+  // The window may close before setup has handed its state over.
+  setup.finish();
+  if (app_context.state) app::on_run_event(*app_context.state, app::RunEvent::Exit);
   return status;
 }
 

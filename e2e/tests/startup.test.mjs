@@ -4,6 +4,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Program } from '../lib/program.mjs'
+import { acceptTerms, exists } from '../lib/page.mjs'
 import { startDemoRecording, storedSession, waitForStoredReadings } from '../lib/recording.mjs'
 
 function tables(dbFile) {
@@ -91,6 +92,24 @@ test('a recording left active by a killed program is finished at the next start'
     assert.equal(session.ended, 1)
     assert.equal(session.breaths, left.readings)
     assert.match(second.log, new RegExp(`Session ${sessionId} was left active; finished with its ${left.readings} stored breaths`))
+  } finally {
+    await second.stop()
+  }
+})
+
+test('what the page keeps (accepted terms, the language) is there again after a restart', async () => {
+  const first = await new Program().start()
+  try {
+    await acceptTerms(first)
+    await first.evaluate(`localStorage.setItem('ventalora:locale', 'de')`)
+  } finally {
+    await first.stop()
+  }
+  const second = await new Program({ home: first.home }).start()
+  try {
+    assert.equal(await second.evaluate(`localStorage.getItem('ventalora:locale')`), 'de')
+    assert.equal(await second.evaluate(`document.documentElement.lang`), 'de')
+    assert.equal(await exists(second, '[data-testid="license-dialog"]'), false)
   } finally {
     await second.stop()
   }

@@ -51,13 +51,29 @@ Bridge::~Bridge() {
 
 json::EventSinkPtr Bridge::event_sink() const { return sink_; }
 
+void Bridge::hold_calls() { holding_ = true; }
+
+void Bridge::release_calls() {
+  holding_ = false;
+  std::vector<HeldCall> held = std::move(held_);
+  held_.clear();
+  for (const HeldCall& call : held) dispatch(call.call_id, call.name, call.args_json);
+}
+
 void Bridge::invoke(const QString& callId, const QString& name, const QString& argsJson) {
+  if (holding_) {
+    held_.push_back({callId, name, argsJson});
+    return;
+  }
+  dispatch(callId, name, argsJson);
+}
+
+void Bridge::dispatch(const QString& call_id, const QString& name, const QString& args_json) {
   auto outbox = outbox_;
-  app::Responder respond = [outbox, callId](bool ok, std::string text) {
-    outbox->post_result(callId, ok, QString::fromStdString(text));
+  app::Responder respond = [outbox, call_id](bool ok, std::string text) {
+    outbox->post_result(call_id, ok, QString::fromStdString(text));
   };
-  app::invoke_handler(context_, name.toStdString(), app::CallArgs{argsJson.toStdString()},
-                      std::move(respond));
+  app::invoke_handler(context_, name.toStdString(), app::CallArgs{args_json.toStdString()}, std::move(respond));
 }
 
 }  // namespace ventalora::platform

@@ -4,6 +4,7 @@
 // always emitted on the main thread in the order they were produced.
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -22,6 +23,12 @@ class Bridge : public QObject {
   // bridge is gone (events are then dropped).
   json::EventSinkPtr event_sink() const;
 
+  // Calls that arrive while the bridge holds them wait, in their order, until
+  // release_calls() dispatches them; start-up holds them until the setup
+  // steps have run.
+  void hold_calls();
+  void release_calls();
+
  public Q_SLOTS:
   void invoke(const QString& callId, const QString& name, const QString& argsJson);
 
@@ -38,8 +45,17 @@ class Bridge : public QObject {
     void post_event(QString name, QString payload);
   };
   class Sink;
+  struct HeldCall {
+    QString call_id;
+    QString name;
+    QString args_json;
+  };
+
+  void dispatch(const QString& call_id, const QString& name, const QString& args_json);
 
   app::AppContext& context_;
+  bool holding_ = false;
+  std::vector<HeldCall> held_;
   std::shared_ptr<Outbox> outbox_;
   json::EventSinkPtr sink_;
 };

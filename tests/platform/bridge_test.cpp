@@ -6,22 +6,16 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "platform/support/application.h"
+
 namespace {
 
 using namespace ventalora;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "test_platform";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using ventalora::testing::application;
 
 struct Result {
   QString call_id;
@@ -58,6 +52,31 @@ TEST(Bridge, AnswersEachCallOnceInOrderWithItsCallId) {
   EXPECT_EQ(results[2].call_id, "c3");
   EXPECT_TRUE(results[2].ok);
   EXPECT_TRUE(results[2].text.startsWith('"')) << results[2].text.left(40).toStdString();
+}
+
+// Start-up holds the calls until the setup steps have run: none is answered
+// meanwhile, and once released each is answered in the order it came, before
+// the calls that come later.
+TEST(Bridge, HeldCallsWaitAndAreAnsweredInOrderOnceReleased) {
+  application();
+  app::AppContext context;
+  platform::Bridge bridge(context);
+  std::vector<QString> answered;
+  QObject::connect(&bridge, &platform::Bridge::commandResult,
+                   [&](const QString& id, bool, const QString&) { answered.push_back(id); });
+  QSignalSpy spy(&bridge, &platform::Bridge::commandResult);
+
+  bridge.hold_calls();
+  bridge.invoke("c1", "no_such_command", "{}");
+  bridge.invoke("c2", "get_licenses_text", "{}");
+  EXPECT_FALSE(spy.wait(200));
+  EXPECT_TRUE(answered.empty());
+
+  bridge.release_calls();
+  bridge.invoke("c3", "no_such_command", "{}");
+  while (answered.size() < 3 && spy.wait(5000)) {
+  }
+  EXPECT_EQ(answered, (std::vector<QString>{"c1", "c2", "c3"}));
 }
 
 TEST(Bridge, TextsCrossAsUtf8BothWays) {

@@ -1,7 +1,10 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { messages } from './index'
+import { de } from './de'
+import { en } from './en'
+
+const messages = { en, de }
 
 const SRC = join(import.meta.dirname, '..', 'src')
 

@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createI18n } from 'vue-i18n'
-import { messages } from './index'
+import { de as german } from './de'
+import { en as english } from './en'
+
+const messages = { en: english, de: german }
 
 type Tree = { [key: string]: string | Tree }
 

@@ -1,5 +1,6 @@
 // The page's bridge to the program. The program exposes a QWebChannel object
-// "backend"; on top of it this module installs `window.ventalora`:
+// "backend" (the channel is opened by /channel.js as the page starts); on top
+// of it this module installs `window.ventalora`:
 //   invoke(name, args)  -> Promise of the command's result; rejects with its error text
 //   listen(event, fn)   -> a function that unsubscribes
 // Arguments travel as JSON text so integers and fractions stay distinct.
@@ -28,8 +29,9 @@ export interface BackendObject {
 declare global {
   interface Window {
     ventalora: VentaloraBridge
+    /** The channel opened by /channel.js as the page starts. */
+    ventaloraBackend?: Promise<BackendObject>
     qt?: { webChannelTransport: unknown }
-    QWebChannel?: new (transport: unknown, ready: (channel: { objects: Record<string, unknown> }) => void) => unknown
   }
 }
 
@@ -103,18 +105,10 @@ export function createBridge(backend: Promise<BackendObject>): VentaloraBridge {
   }
 }
 
-/** The backend object of the program's window, once the channel is up. */
+/** The backend object of the program's window, once the channel that
+ *  /channel.js opened as the page started is up. */
 function connectToProgram(): Promise<BackendObject> {
-  return new Promise((resolve, reject) => {
-    const transport = window.qt?.webChannelTransport
-    if (!transport || !window.QWebChannel) {
-      reject(new Error('No connection to the Ventalora back end'))
-      return
-    }
-    new window.QWebChannel(transport, (channel) => {
-      resolve(channel.objects.backend as BackendObject)
-    })
-  })
+  return window.ventaloraBackend ?? Promise.reject(new Error('No connection to the Ventalora back end'))
 }
 
 export function installBridge(): VentaloraBridge {

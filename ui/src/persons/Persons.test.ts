@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
-import { i18n } from '../frame/locale'
+import { i18n, loadLocaleMessages } from '../frame/locale'
 import { toastState } from '../frame/toast'
 import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
 import Persons from './Persons.vue'
@@ -40,6 +40,7 @@ describe('the persons page', () => {
   })
 
   it('in German writes the details with a decimal comma', async () => {
+    await loadLocaleMessages('de')
     i18n.global.locale.value = 'de'
     fakeBackend({ list_persons: () => JSON.stringify([ana]) })
     const { wrapper } = await mountAt(Persons, '/persons')

@@ -1,7 +1,10 @@
 import type { RouteRecordRaw } from 'vue-router'
 import Dashboard from '../dashboard/Dashboard.vue'
+import Setup from '../setup/Setup.vue'
 
-// Every screen but the dashboard is loaded the first time it is opened.
+// The two screens a start opens on, the dashboard and the first-run setup,
+// come with the interface; every other screen is loaded the first time it is
+// opened.
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'dashboard', component: Dashboard },
   { path: '/sessions', name: 'sessions', component: () => import('../sessions/Sessions.vue') },
@@ -11,7 +14,7 @@ export const routes: RouteRecordRaw[] = [
   { path: '/settings', name: 'settings', component: () => import('../settings/Settings.vue') },
   { path: '/persons', name: 'persons', component: () => import('../persons/Persons.vue') },
   { path: '/persons/:id', name: 'person-edit', component: () => import('../persons/PersonEdit.vue') },
-  { path: '/setup', name: 'setup', component: () => import('../setup/Setup.vue') },
+  { path: '/setup', name: 'setup', component: Setup },
   { path: '/about', name: 'about', component: () => import('../about/About.vue') },
   // Any other address still shows the frame, with a way back.
   { path: '/:pathMatch(.*)*', name: 'not-found', component: () => import('../frame/NotFound.vue') },

@@ -74,9 +74,10 @@ describe('routes', () => {
     expect(router.resolve(path).name).toBe(name)
   })
 
-  it('only the dashboard is part of the main script; every other screen loads on first use', () => {
+  it('the screens a start opens on (dashboard, first-run setup) are part of the main script; every other loads on first use', () => {
     for (const route of routes) {
-      expect(typeof route.component, String(route.name)).toBe(route.name === 'dashboard' ? 'object' : 'function')
+      const opensAStart = route.name === 'dashboard' || route.name === 'setup'
+      expect(typeof route.component, String(route.name)).toBe(opensAStart ? 'object' : 'function')
     }
   })
 })
