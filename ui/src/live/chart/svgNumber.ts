@@ -2,10 +2,9 @@
 // dropped), written without the cost of toFixed: the charts write tens of
 // thousands of them.
 
-const POW10 = [1, 10, 100, 1000, 10000]
 
 export function svgNumber(x: number, decimals = 1): string {
-  const scale = POW10[decimals]
+  const scale = 10 ** decimals
   const r = Math.round(x * scale)
   if (decimals === 0 || r % scale === 0) return String(r / scale)
   const sign = r < 0 ? '-' : ''
