@@ -43,11 +43,25 @@ export interface ChartView {
   right: Scale
   series: DrawnSeries[]
   legend: LegendEntry[]
-  leftGrid: { y: number; label: string }[] | null
+  leftGrid: { value: number; y: number; label: string }[] | null
   rightGrid: { y: number; value: number }[] | null
-  timeGrid: { x: number; label: string }[]
+  timeGrid: { second: number; x: number; label: string }[]
   startMarker: { x: number } | null
   rpe: { points: string; fill: string; x: number; value: number }[]
+}
+
+/** The model of a history array, kept with the array: a chart mounted again
+ *  over the same growing history (back on the dashboard) takes in only the
+ *  breaths it has not seen. */
+const models = new WeakMap<readonly HistoryPoint[], ChartModel>()
+
+export function chartModelFor(history: readonly HistoryPoint[]): ChartModel {
+  let model = models.get(history)
+  if (!model) {
+    model = new ChartModel()
+    models.set(history, model)
+  }
+  return model
 }
 
 export class ChartModel {
@@ -108,9 +122,9 @@ export class ChartModel {
     })
     const legend = SERIES.map((def) => ({ def, visible: visible.has(def.key), latest: visible.has(def.key) ? this.track(def, smooth).latest() : null }))
 
-    const leftGrid = onAxis('left').length > 0 ? valueTicks(left).map((v) => ({ y: chartY(v, left), label: String(Math.round(v)) })) : null
+    const leftGrid = onAxis('left').length > 0 ? valueTicks(left).map((v) => ({ value: v, y: chartY(v, left), label: String(Math.round(v)) })) : null
     const rightGrid = onAxis('right').length > 0 ? valueTicks(right).map((v) => ({ y: chartY(v, right), value: v })) : null
-    const timeGrid = timeTicks(range).map((s) => ({ x: chartX(s, range), label: timeTickLabel(s) }))
+    const timeGrid = timeTicks(range).map((s) => ({ second: s, x: chartX(s, range), label: timeTickLabel(s) }))
     const startMarker = range.lo < 0 ? { x: chartX(0, range) } : null
     const rpe = rpeEntries.map((e) => {
       const x = chartX(e.second, range)

@@ -19,7 +19,8 @@ export class SeriesTrack {
   private finalLo = Infinity
   private finalHi = -Infinity
   private chunks: string[] = []
-  private lastFinalPoint = '' // the last drawn point before the open chunk
+  private lastFinalPoint = '' // the newest final point
+  private openText = '' // the final points of the open chunk, after the last point of the chunk before
   private latestIndex = -1
 
   constructor(
@@ -34,6 +35,7 @@ export class SeriesTrack {
     this.finalHi = -Infinity
     this.chunks = []
     this.lastFinalPoint = ''
+    this.openText = ''
     this.latestIndex = -1
   }
 
@@ -49,26 +51,28 @@ export class SeriesTrack {
     this.count = history.length
     const finalUpTo = this.smooth ? Math.max(0, this.count - 2) : this.count
     for (; this.finalCount < finalUpTo; this.finalCount++) {
-      const v = this.valueAt(this.finalCount)
+      const i = this.finalCount
+      const v = this.valueAt(i)
       if (v !== null) {
-        this.finalLo = Math.min(this.finalLo, v)
-        this.finalHi = Math.max(this.finalHi, v)
+        if (v < this.finalLo) this.finalLo = v
+        if (v > this.finalHi) this.finalHi = v
+        const point = `${svgNumber(this.seconds[i], 2)},${svgNumber(v, this.def.precision)}`
+        this.openText = this.openText ? `${this.openText} ${point}` : point
+        this.lastFinalPoint = point
       }
-    }
-    while ((this.chunks.length + 1) * CHUNK <= finalUpTo) {
-      const start = this.chunks.length * CHUNK
-      this.chunks.push(this.points(start, start + CHUNK, this.lastFinalPoint))
-      this.lastFinalPoint = this.lastPointIn(start, start + CHUNK) ?? this.lastFinalPoint
+      if ((i + 1) % CHUNK === 0) {
+        this.chunks.push(this.openText)
+        this.openText = this.lastFinalPoint
+      }
     }
   }
 
   private grow(): void {
-    const raw = new Float64Array(this.raw.length * 2)
-    raw.set(this.raw)
-    this.raw = raw
-    const seconds = new Float64Array(this.seconds.length * 2)
-    seconds.set(this.seconds)
-    this.seconds = seconds
+    for (const key of ['raw', 'seconds'] as const) {
+      const grown = new Float64Array(this[key].length * 2)
+      grown.set(this[key])
+      this[key] = grown
+    }
   }
 
   /** The drawn value of breath i. */
@@ -83,27 +87,13 @@ export class SeriesTrack {
     return v === null ? null : `${svgNumber(this.seconds[i], 2)},${svgNumber(v, this.def.precision)}`
   }
 
-  private points(start: number, end: number, before: string): string {
-    let text = before
-    for (let i = start; i < end; i++) {
-      const p = this.point(i)
-      if (p !== null) text = text ? `${text} ${p}` : p
-    }
-    return text
-  }
-
-  private lastPointIn(start: number, end: number): string | null {
-    for (let i = end - 1; i >= start; i--) {
-      const p = this.point(i)
-      if (p !== null) return p
-    }
-    return null
-  }
-
   /** The point texts of the polyline, one per chunk; all but the last stay the same as breaths arrive. */
   polylines(): string[] {
-    const openStart = this.chunks.length * CHUNK
-    const open = this.points(openStart, this.count, this.lastFinalPoint)
+    let open = this.openText
+    for (let i = this.finalCount; i < this.count; i++) {
+      const p = this.point(i)
+      if (p !== null) open = open ? `${open} ${p}` : p
+    }
     return open ? [...this.chunks, open] : this.chunks
   }
 

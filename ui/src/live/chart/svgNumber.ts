@@ -1,17 +1,26 @@
-// Numbers for SVG attributes with a fixed number of decimals (trailing zeros
-// dropped), written without the cost of toFixed: the charts write tens of
-// thousands of them.
+// Numbers for SVG attributes with at most `decimals` decimals (trailing zeros
+// dropped), written with integer arithmetic: the charts write tens of
+// thousands of them, and both toFixed and the shortest text of a fraction
+// cost twice as much.
 
+const SCALE = [1, 10, 100, 1000, 10000, 100000, 1000000]
 
 export function svgNumber(x: number, decimals = 1): string {
-  const scale = 10 ** decimals
+  const scale = SCALE[decimals]
   const r = Math.round(x * scale)
-  if (decimals === 0 || r % scale === 0) return String(r / scale)
-  const sign = r < 0 ? '-' : ''
-  const a = Math.abs(r)
-  let frac = String(a % scale).padStart(decimals, '0')
-  let end = frac.length
-  while (frac.charCodeAt(end - 1) === 48) end--
-  frac = frac.slice(0, end)
-  return `${sign}${Math.floor(a / scale)}.${frac}`
+  if (r === 0) return '0'
+  const negative = r < 0
+  const a = negative ? -r : r
+  const whole = Math.floor(a / scale)
+  const head = negative ? `-${whole}` : `${whole}`
+  let frac = a - whole * scale
+  if (frac === 0) return head
+  let digits = decimals
+  while (frac % 10 === 0) {
+    frac /= 10
+    digits--
+  }
+  let text = `${frac}`
+  while (text.length < digits) text = `0${text}`
+  return `${head}.${text}`
 }

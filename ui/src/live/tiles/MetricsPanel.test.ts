@@ -1,13 +1,17 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { enableAutoUnmount, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { i18n } from '../../frame/locale'
+import { nextTick } from 'vue'
+import { i18n, loadLocaleMessages } from '../../frame/locale'
 import { routes } from '../../router/routes'
 import { breath, breaths } from '../../testing/breaths'
 import type { HistoryPoint, LiveValues } from './historyPoint'
 import MetricsPanel from './MetricsPanel.vue'
 
 enableAutoUnmount(afterEach)
+afterEach(() => {
+  i18n.global.locale.value = 'en'
+})
 
 function live(values: Partial<LiveValues> = {}): LiveValues {
   return {
@@ -51,7 +55,7 @@ describe('MetricsPanel', () => {
     expect(trend.find('[data-testid="trend-header"]').text()).toBe('VE · 30 s mean, dots per breath')
     // The newest running mean: breaths of the last 30 s (11 of them, 79 … 89), one decimal like the tile.
     expect(trend.find('[data-testid="trend-readout"]').text()).toBe('84.0 L/min')
-    expect(trend.find('[data-testid="trend-dots"]').attributes('d')!.match(/h0/g)).toHaveLength(40)
+    expect(trend.findAll('[data-testid="trend-dots"] path').map((d) => d.attributes('d')).join('').match(/h0/g)).toHaveLength(40)
     await w.find('[data-tile="Rf"]').trigger('click')
     expect(w.find('[data-testid="trend-header"]').text()).toBe('Rf · 30 s mean, dots per breath')
     await w.find('[data-tile="Rf"]').trigger('click')
@@ -110,5 +114,17 @@ describe('MetricsPanel', () => {
     const w = panel({ live: nothing, history: [breath(0, { vo2: NaN, hr: null, power: null }), breath(1, { vo2: NaN })] })
     await w.find('[data-testid="advanced-switch"]').setValue(true)
     expect(w.text()).not.toMatch(/NaN|undefined|Infinity/)
+  })
+
+  it('follows a language switch', async () => {
+    const w = panel()
+    await w.find('[data-testid="advanced-switch"]').setValue(true)
+    expect(w.find('[data-testid="group-title"]').text()).toBe('Oxygen uptake')
+    await loadLocaleMessages('de')
+    i18n.global.locale.value = 'de'
+    await nextTick()
+    expect(w.find('[data-testid="group-title"]').text()).not.toBe('Oxygen uptake')
+    expect(w.find('[data-tile="VE"] [data-testid="metric-value"]').text()).toBe('62,0')
+    expect(w.find('[data-testid="chart-smooth"]').text()).toBe(i18n.global.t('chart.smooth'))
   })
 })

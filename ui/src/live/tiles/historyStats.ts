@@ -13,6 +13,18 @@ function qualifiesForPeak(p: HistoryPoint): boolean {
   return p.vo2 > 0 && p.rer > 0.5 && p.rer < 1.5
 }
 
+const kept = new WeakMap<readonly HistoryPoint[], HistoryStats>()
+
+/** The statistics of a history array, kept with the array (see chartModelFor). */
+export function historyStatsFor(history: readonly HistoryPoint[]): HistoryStats {
+  let stats = kept.get(history)
+  if (!stats) {
+    stats = new HistoryStats()
+    kept.set(history, stats)
+  }
+  return stats
+}
+
 export class HistoryStats {
   private history: readonly HistoryPoint[] = []
   private first: HistoryPoint | undefined

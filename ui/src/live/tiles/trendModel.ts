@@ -1,10 +1,16 @@
 // The trend of the one tile whose trend is open: its series kept up to date
-// breath by breath, and its plot in view-box units.
+// breath by breath, and its plot in view-box units. Dots and the running-mean
+// line are written in (second, value) units in chunks of CHUNK points and
+// placed by one transform, so a new breath writes only the last chunk; the
+// factor of the moment (weight, air pressure) is part of the transform.
+// Dots outside the value range are clipped at the plot's edge.
 import { svgNumber } from '../chart/svgNumber'
 import type { HistoryPoint } from './historyPoint'
 import { TREND, trendTimeSpan, trendTimeTicks, trendX, trendY, type TimeSpan } from './trendGeometry'
 import { trendExtractors, type TrendContext } from './trendExtractors'
 import { TrendSeries, type TrendRange } from './trendSeries'
+
+export const TREND_CHUNK = 256
 
 export interface TrendPlot {
   count: number
@@ -12,12 +18,19 @@ export interface TrendPlot {
   range: TrendRange
   grid: { y: number; value: number }[]
   xTicks: { x: number; label: string }[]
-  /** Zero-length segments, drawn as dots by round line caps. */
-  dots: string
-  line: string
-  /** The running mean at each point (scaled), for the pointer read-out. */
+  /** Maps (second, unscaled value) to view-box units. */
+  transform: string
+  /** Zero-length segments, drawn as dots by round line caps, one text per chunk. */
+  dots: string[]
+  /** The running mean, one text per chunk. */
+  lines: string[]
   times: Float64Array
-  means: number[]
+  /** The running mean at point i, scaled. */
+  meanAt: (i: number) => number
+}
+
+function pointText(t: number, v: number): string {
+  return `${svgNumber(t, 2)} ${svgNumber(v, 3)}`
 }
 
 export class TrendModel {
@@ -26,6 +39,10 @@ export class TrendModel {
   private first: HistoryPoint | undefined
   private firstSecond = NaN
   private count = 0
+  private dotChunks: string[] = []
+  private lineChunks: string[] = []
+  private openDots = ''
+  private openLine = ''
 
   /** Takes in the breaths added since the last call for the tile `key`. */
   sync(key: string, history: readonly HistoryPoint[]): void {
@@ -36,15 +53,32 @@ export class TrendModel {
       (this.count > 0 && (history[0] !== this.first || history[0].second !== this.firstSecond))
     if (restarted) {
       this.series = new TrendSeries()
+      this.dotChunks = []
+      this.lineChunks = []
+      this.openDots = ''
+      this.openLine = ''
       this.count = 0
       this.key = key
     }
     this.first = history[0]
     this.firstSecond = history[0]?.second ?? NaN
     if (!extractor) return
+    const s = this.series
     for (let i = this.count; i < history.length; i++) {
       const v = extractor.value(history[i])
-      if (v !== null && Number.isFinite(v)) this.series.add(history[i].second, v)
+      if (v === null || !Number.isFinite(v)) continue
+      s.add(history[i].second, v)
+      const n = s.count - 1
+      this.openDots += `M${pointText(s.t[n], s.v[n])}h0`
+      const mean = pointText(s.t[n], s.mean[n])
+      this.openLine += `${this.openLine ? 'L' : 'M'}${mean}`
+      if (s.count % TREND_CHUNK === 0) {
+        // The next chunk's line starts where this one ends.
+        this.dotChunks.push(this.openDots)
+        this.lineChunks.push(this.openLine)
+        this.openDots = ''
+        this.openLine = `M${mean}`
+      }
     }
     this.count = history.length
   }
@@ -57,15 +91,11 @@ export class TrendModel {
     const range = s.range(factor)
     if (!range) return null
     const span = trendTimeSpan(s.t[0], s.t[s.count - 1])
-    let dots = ''
-    let line = ''
-    const means: number[] = new Array(s.count)
-    for (let i = 0; i < s.count; i++) {
-      const x = svgNumber(trendX(s.t[i], span))
-      dots += `M${x} ${svgNumber(trendY(s.v[i] * factor, range))}h0`
-      means[i] = s.mean[i] * factor
-      line += `${i === 0 ? 'M' : 'L'}${x} ${svgNumber(trendY(means[i], range))}`
-    }
+    const e = trendX(0, span)
+    const a = trendX(1, span) - e
+    const d = (trendY(range.hi, range) - trendY(range.lo, range)) / (range.hi - range.lo)
+    const f = trendY(range.lo, range) - d * range.lo
+    const open = this.openDots !== ''
     const mid = (range.lo + range.hi) / 2
     return {
       count: s.count,
@@ -73,10 +103,11 @@ export class TrendModel {
       range,
       grid: [range.lo, mid, range.hi].map((value) => ({ y: trendY(value, range), value })),
       xTicks: trendTimeTicks(span).map((tick) => ({ x: trendX(tick.t, span), label: tick.label })),
-      dots,
-      line,
+      transform: `matrix(${svgNumber(a, 6)} 0 0 ${svgNumber(d * factor, 6)} ${svgNumber(e, 3)} ${svgNumber(f, 3)})`,
+      dots: open ? [...this.dotChunks, this.openDots] : this.dotChunks,
+      lines: open ? [...this.lineChunks, this.openLine] : this.lineChunks,
       times: s.t.subarray(0, s.count),
-      means,
+      meanAt: (i) => s.mean[i] * factor,
     }
   }
 }
