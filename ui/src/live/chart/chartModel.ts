@@ -23,6 +23,7 @@ import {
 import { SERIES, type SeriesDef } from './series'
 import { SeriesTrack } from './seriesTrack'
 import { svgNumber } from './svgNumber'
+import { perHistory } from '../tiles/perHistory'
 
 export interface DrawnSeries {
   def: SeriesDef
@@ -48,20 +49,6 @@ export interface ChartView {
   timeGrid: { second: number; x: number; label: string }[]
   startMarker: { x: number } | null
   rpe: { points: string; fill: string; x: number; value: number }[]
-}
-
-/** The model of a history array, kept with the array: a chart mounted again
- *  over the same growing history (back on the dashboard) takes in only the
- *  breaths it has not seen. */
-const models = new WeakMap<readonly HistoryPoint[], ChartModel>()
-
-export function chartModelFor(history: readonly HistoryPoint[]): ChartModel {
-  let model = models.get(history)
-  if (!model) {
-    model = new ChartModel()
-    models.set(history, model)
-  }
-  return model
 }
 
 export class ChartModel {
@@ -134,4 +121,6 @@ export class ChartModel {
   }
 }
 
-export { CHART }
+
+/** The chart model of a history array, kept with the array. */
+export const chartModelFor = perHistory(() => new ChartModel())

@@ -5,24 +5,13 @@
 // started again is taken in from its start.
 import { firstIndexFrom } from './derived'
 import { positive, type HistoryPoint } from './historyPoint'
+import { perHistory } from './perHistory'
 
 const PEAK_WINDOW_S = 30
 const BASELINE_WINDOW_S = 30
 
 function qualifiesForPeak(p: HistoryPoint): boolean {
   return p.vo2 > 0 && p.rer > 0.5 && p.rer < 1.5
-}
-
-const kept = new WeakMap<readonly HistoryPoint[], HistoryStats>()
-
-/** The statistics of a history array, kept with the array (see chartModelFor). */
-export function historyStatsFor(history: readonly HistoryPoint[]): HistoryStats {
-  let stats = kept.get(history)
-  if (!stats) {
-    stats = new HistoryStats()
-    kept.set(history, stats)
-  }
-  return stats
 }
 
 export class HistoryStats {
@@ -138,3 +127,6 @@ export class HistoryStats {
     return Number.isFinite(value) ? value : null
   }
 }
+
+/** The statistics of a history array, kept with the array. */
+export const historyStatsFor = perHistory(() => new HistoryStats())

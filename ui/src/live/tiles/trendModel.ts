@@ -112,4 +112,3 @@ export class TrendModel {
   }
 }
 
-export { TREND }
