@@ -5,8 +5,8 @@
 // milliseconds:
 // - breath_first_100, breath_last_100: per breath, from the history's growth
 //   through the patched page to its style and layout (read back at once);
-// - chart_full: the chart mounted over the whole session at once, through its
-//   style and layout.
+// - chart_full: the chart mounted over the whole session, which it takes in
+//   over several frames: its first frame, through style and layout.
 import { createApp, h, nextTick, reactive } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '../src/frame/locale'
