@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,11 @@ class FakeHandle final : public UsbHandle {
     device_->changed_.notify_all();
   }
 
+  UsbResult<bool> detach_kernel_driver(int number) override {
+    std::lock_guard lock(device_->mutex_);
+    device_->calls_.push_back(fmt::format("detach_kernel_driver {}", number));
+    return std::exchange(device_->kernel_driver_bound_, false);
+  }
   UsbResult<void> claim_interface(int number) override {
     std::lock_guard lock(device_->mutex_);
     device_->calls_.push_back(fmt::format("claim {}", number));
@@ -155,6 +161,10 @@ void FakeDevice::fail_active_config(UsbError error) {
 void FakeDevice::fail_write(UsbError error) {
   std::lock_guard lock(mutex_);
   write_failures_.push_back(error);
+}
+void FakeDevice::bind_kernel_driver() {
+  std::lock_guard lock(mutex_);
+  kernel_driver_bound_ = true;
 }
 void FakeDevice::set_endpoints(std::vector<std::uint8_t> addresses) {
   std::lock_guard lock(mutex_);
