@@ -55,6 +55,9 @@ class FakeHandle final : public UsbHandle {
     std::lock_guard lock(device_->mutex_);
     if (auto error = FakeDevice::take(device_->write_failures_)) return std::unexpected(*error);
     device_->writes_.push_back({endpoint, {data.begin(), data.end()}});
+    if (device_->responder_) {
+      for (auto& reply : device_->responder_(data)) device_->incoming_.emplace_back(std::move(reply));
+    }
     device_->changed_.notify_all();
     return data.size();
   }
@@ -171,6 +174,10 @@ void FakeDevice::set_endpoints(std::vector<std::uint8_t> addresses) {
   endpoints_ = std::move(addresses);
 }
 
+void FakeDevice::respond(Responder responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
 void FakeDevice::push_read(std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   incoming_.emplace_back(std::move(bytes));

@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,6 +44,9 @@ class FakeDevice : public std::enable_shared_from_this<FakeDevice> {
   // What the stick reports: each push is the result of one read.
   void push_read(std::vector<std::uint8_t> bytes);
   void push_read_error(UsbError error);
+  // Answers each written frame with reads (the stick's replies), queued in order.
+  using Responder = std::function<std::vector<std::vector<std::uint8_t>>(std::span<const std::uint8_t>)>;
+  void respond(Responder responder);
   // While held, a read blocks (whatever its time-out) until released.
   void hold_reads();
   void release_reads();
@@ -72,6 +77,7 @@ class FakeDevice : public std::enable_shared_from_this<FakeDevice> {
   std::deque<std::variant<std::vector<std::uint8_t>, UsbError>> incoming_;
   bool reads_held_ = false;
   bool kernel_driver_bound_ = false;
+  Responder responder_;
   bool blocked_in_read_ = false;
   std::vector<std::string> calls_;
   std::vector<FakeWrite> writes_;
