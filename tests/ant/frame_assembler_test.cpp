@@ -68,14 +68,15 @@ TEST(FrameAssembler, EveryCompleteFrameOfEveryReadInOrder) {
 
 TEST(FrameAssembler, KeepsAtMostOneFrameOfPendingBytes) {
   FrameAssembler assembler;
-  // Frames that announce the largest size and never get their checksum right.
-  const Bytes start = {0xA4, 60, 0x11};
-  const Bytes filler(30, 0x00);  // no frame of these bytes can have a right checksum
-  EXPECT_TRUE(assembler.feed(start).empty());
-  for (int read = 0; read < 50; ++read) {
-    EXPECT_TRUE(assembler.feed(read % 3 == 0 ? start : filler).empty());
+  // Reads of one byte: a frame of the largest size whose checksum is wrong,
+  // then noise.
+  Bytes bytes = {0xA4, 60};
+  bytes.resize(64 + 200, 0x11);
+  for (std::uint8_t b : bytes) {
+    EXPECT_TRUE(assembler.feed(Bytes{b}).empty());
     EXPECT_LT(assembler.pending(), ant_frame::kMaxFrameSize);
   }
+  EXPECT_EQ(assembler.bad_checksums(), 1u);
   EXPECT_TRUE(assembler.feed(Bytes(64, 0x00)).empty());  // completes, and so rejects, the last one
   EXPECT_EQ(assembler.feed(kClose2), std::vector<AntMessage>{kClose2Message});
 }
