@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "ant/le_bytes.h"
+
 namespace ventalora::ant {
 
 namespace {
@@ -22,10 +24,6 @@ bool is_page(std::span<const std::uint8_t> data, std::uint8_t page) {
   return data.size() >= kPageSize && data[0] == page;
 }
 
-std::uint16_t u16(std::span<const std::uint8_t> data, std::size_t at) {
-  return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
-
 constexpr std::array<std::string_view, 8> kBatteryStatus{"Unknown", "New", "Good", "Ok",
                                                           "Low",     "Critical", "Unknown", "Unknown"};
 
@@ -40,7 +38,7 @@ std::string_view ant_manufacturer_name(std::uint16_t id) {
 
 void decode_manufacturer_page(std::span<const std::uint8_t> data, AntCommonPages& pages) {
   if (!is_page(data, kManufacturerPage)) return;
-  const std::uint16_t id = u16(data, 4);
+  const std::uint16_t id = le16(data, 4);
   pages.hw_revision = data[3];
   pages.manufacturer_id = id;
   pages.manufacturer_name = std::string(ant_manufacturer_name(id));
@@ -48,9 +46,8 @@ void decode_manufacturer_page(std::span<const std::uint8_t> data, AntCommonPages
 
 void decode_product_page(std::span<const std::uint8_t> data, AntCommonPages& pages) {
   if (!is_page(data, kProductPage)) return;
-  pages.software_revision = u16(data, 2);
-  pages.serial_number = static_cast<std::uint32_t>(data[4]) | static_cast<std::uint32_t>(data[5]) << 8 |
-                        static_cast<std::uint32_t>(data[6]) << 16 | static_cast<std::uint32_t>(data[7]) << 24;
+  pages.software_revision = le16(data, 2);
+  pages.serial_number = le32(data, 4);
 }
 
 void decode_battery_page(std::span<const std::uint8_t> data, AntCommonPages& pages) {

@@ -1,5 +1,7 @@
 #include "ant/hr_pages.h"
 
+#include "ant/le_bytes.h"
+
 namespace ventalora::ant {
 
 namespace {
@@ -16,7 +18,7 @@ std::optional<AntHrUpdate> HrPageDecoder::decode(std::span<const std::uint8_t> d
 
   AntHrUpdate update;
   update.heart_rate_bpm = data[7];
-  const auto beat_time = static_cast<std::uint16_t>(data[4] | data[5] << 8);
+  const std::uint16_t beat_time = le16(data, 4);
   const std::uint8_t beat_count = data[6];
 
   if (last_beat_time_ && last_beat_count_) {

@@ -1,5 +1,7 @@
 #include "ant/power_pages.h"
 
+#include "ant/le_bytes.h"
+
 namespace ventalora::ant {
 
 namespace {
@@ -39,7 +41,7 @@ std::optional<AntPowerUpdate> PowerPageDecoder::decode(std::span<const std::uint
   if (data.size() < kPageSize) return std::nullopt;
 
   AntPowerUpdate update;
-  update.power_watts = static_cast<std::uint16_t>(data[6] | data[7] << 8);
+  update.power_watts = le16(data, 6);
   if (data[3] != kNone) update.cadence_rpm = data[3];
   if (data[2] != kNone) update.pedal_power_pct = static_cast<std::uint8_t>(data[2] & 0x7F);
   update.dynamics = dynamics();

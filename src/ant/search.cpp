@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ant/ant_frame.h"
+#include "ant/le_bytes.h"
 #include "ant/manager.h"
 #include "log/log.h"
 
@@ -65,7 +66,7 @@ std::expected<std::vector<AntDeviceInfo>, std::string> AntManager::scan(std::uin
           search.identity_requested = true;
         } else if (message->msg_id == kMsgChannelId && message->data.size() >= 4) {
           const auto& d = message->data;
-          const auto number = static_cast<std::uint16_t>(d[0] | d[1] << 8);
+          const std::uint16_t number = le16(d, 0);
           if (number == 0) continue;  // the stick has not found a device yet
           log->info("ANT+ scan found: {} (ID={})", search.type_name, number);
           found.insert_or_assign({d[2], number},

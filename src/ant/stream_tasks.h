@@ -26,7 +26,9 @@ namespace ventalora::ant {
 
 // What a stream gives back when the stick closes its channel.
 struct StreamChannelClaim {
-  std::shared_ptr<ChannelSenders> senders;
+  // Weak: the map holds the stream's own queue sender, which must end with
+  // the manager and its thread.
+  std::weak_ptr<ChannelSenders> senders;
   std::shared_ptr<ChannelSlots> slots;
   std::uint8_t channel = 0;
   std::uint64_t token = 0;  // of the stream's queue registration

@@ -50,7 +50,8 @@ boost::asio::awaitable<void> decode_stream(AntMessageReceiver messages, runtime:
 }  // namespace
 
 void StreamChannelClaim::release() const {
-  if (senders && senders->remove_if(channel, token) && slots) slots->free(channel);
+  auto map = senders.lock();
+  if (map && map->remove_if(channel, token) && slots) slots->free(channel);
 }
 
 boost::asio::awaitable<void> ant_hr_decoder(AntMessageReceiver messages, runtime::Sender<AntHrUpdate> updates,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "ant/manager.h"
 #include "ant/support/fake_usb.h"
 #include "log/log.h"
+#include "runtime/runtime.h"
 #include "support/log_capture.h"
 
 namespace ventalora::ant::testing {
@@ -46,9 +48,14 @@ class AntManagerTest : public ::testing::Test {
   std::expected<std::unique_ptr<AntManager>, std::string> create(FakeUsb& usb) {
     AntManagerOptions options;
     options.sleep = [this](std::chrono::milliseconds pause) {
-      std::lock_guard lock(clock_mutex_);
-      sleeps_.push_back(pause);
-      elapsed_ += pause;
+      {
+        std::lock_guard lock(clock_mutex_);
+        sleeps_.push_back(pause);
+        elapsed_ += pause;
+      }
+      // A little real time, so that the I/O thread delivers what the stick
+      // answered before the caller polls again.
+      if (real_pause_divisor_ > 0) std::this_thread::sleep_for(pause / real_pause_divisor_);
     };
     options.now = [this] {
       std::lock_guard lock(clock_mutex_);
@@ -77,9 +84,12 @@ class AntManagerTest : public ::testing::Test {
     return sleeps_;
   }
 
+  // For the streams' decoder tasks; outlives the manager.
+  runtime::Runtime runtime_{2, 1};
   FakeUsb usb_;
   std::optional<NetworkKey> network_key_ = kDummyNetworkKey;
   std::chrono::milliseconds stop_wait_{1500};
+  int real_pause_divisor_ = 0;  // 0: pauses take no real time
   mutable std::mutex clock_mutex_;
   std::chrono::milliseconds elapsed_{0};
   std::vector<std::chrono::milliseconds> sleeps_;
