@@ -1,4 +1,4 @@
-# The libusb layer of the ANT stick against umockdev's emulated 0fcf:1008:
+# The ANT stick in tests. The libusb layer against umockdev's emulated 0fcf:1008:
 # the device description and a usbmon capture made from the hand-written list
 # of its bulk transfers. umockdev's ioctl scripts cannot stand in here: libusb
 # reaps its URBs with USBDEVFS_REAPURBNDELAY, which the ioctl tree never matches
@@ -20,4 +20,10 @@ if(UMOCKDEV_RUN AND Python3_FOUND AND TARGET test_ant)
             -- $<TARGET_FILE:test_ant> --gtest_filter=LibusbUnderUmockdev.*)
   set_tests_properties(ant_libusb_umockdev PROPERTIES LABELS ant TIMEOUT 120
     ENVIRONMENT VENTALORA_UMOCKDEV_ANT=1 FAIL_REGULAR_EXPRESSION "SKIPPED|\\[  FAILED  \\]")
+endif()
+
+# The app's ANT+ command tests drive a manager on the scripted stick of the
+# ANT tests.
+if(TARGET test_app)
+  target_sources(test_app PRIVATE ${PROJECT_SOURCE_DIR}/tests/ant/support/fake_usb.cpp)
 endif()

@@ -24,6 +24,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -145,6 +147,13 @@ class AntManager {
   // Takes a slot, registers the queue and opens the channel; the caller starts its decoder.
   std::expected<std::pair<StreamChannel, AntMessageReceiver>, std::string> open_stream_channel(
       std::uint16_t device_number, ChannelProfile profile, std::string_view kind);
+  // Opens the channel and starts `decoder` on it; `stream` remembers the channel.
+  template <class Update, class Decoder>
+  std::expected<runtime::Receiver<Update>, std::string> start_stream(std::uint16_t device_number,
+                                                                     ChannelProfile profile, std::string_view kind,
+                                                                     Decoder decoder,
+                                                                     const boost::asio::any_io_executor& executor,
+                                                                     std::optional<StreamChannel>& stream);
   bool still_streaming(const std::optional<StreamChannel>& stream) const;
 
   UnboundedSender<AntIoCommand> cmd_tx_;

@@ -77,29 +77,29 @@ AntManager::open_stream_channel(std::uint16_t device_number, ChannelProfile prof
   return std::pair{StreamChannel{*channel, token}, std::move(rx)};
 }
 
+template <class Update, class Decoder>
+std::expected<runtime::Receiver<Update>, std::string> AntManager::start_stream(
+    std::uint16_t device_number, ChannelProfile profile, std::string_view kind, Decoder decoder,
+    const boost::asio::any_io_executor& executor, std::optional<StreamChannel>& stream) {
+  auto opened = open_stream_channel(device_number, profile, kind);
+  if (!opened) return std::unexpected(opened.error());
+  auto& [channel, messages] = *opened;
+  auto [tx, rx] = runtime::channel<Update>(kUpdateQueueSize);
+  runtime::spawn(executor, decoder(std::move(messages), std::move(tx),
+                                   StreamChannelClaim{channel_senders_, slots_, channel.channel, channel.token}));
+  stream = channel;
+  return std::move(rx);
+}
+
 std::expected<runtime::Receiver<AntHrUpdate>, std::string> AntManager::start_hr_stream(
     std::uint16_t device_number, const boost::asio::any_io_executor& executor) {
-  auto opened = open_stream_channel(device_number, kHeartRateProfile, "HR");
-  if (!opened) return std::unexpected(opened.error());
-  auto& [stream, messages] = *opened;
-  auto [tx, rx] = runtime::channel<AntHrUpdate>(kUpdateQueueSize);
-  runtime::spawn(executor, ant_hr_decoder(std::move(messages), std::move(tx),
-                                          StreamChannelClaim{channel_senders_, slots_, stream.channel, stream.token}));
-  hr_stream_ = stream;
-  return std::move(rx);
+  return start_stream<AntHrUpdate>(device_number, kHeartRateProfile, "HR", ant_hr_decoder, executor, hr_stream_);
 }
 
 std::expected<runtime::Receiver<AntPowerUpdate>, std::string> AntManager::start_power_stream(
     std::uint16_t device_number, const boost::asio::any_io_executor& executor) {
-  auto opened = open_stream_channel(device_number, kBikePowerProfile, "power");
-  if (!opened) return std::unexpected(opened.error());
-  auto& [stream, messages] = *opened;
-  auto [tx, rx] = runtime::channel<AntPowerUpdate>(kUpdateQueueSize);
-  runtime::spawn(executor,
-                 ant_power_decoder(std::move(messages), std::move(tx),
-                                   StreamChannelClaim{channel_senders_, slots_, stream.channel, stream.token}));
-  power_stream_ = stream;
-  return std::move(rx);
+  return start_stream<AntPowerUpdate>(device_number, kBikePowerProfile, "power", ant_power_decoder, executor,
+                                      power_stream_);
 }
 
 bool AntManager::still_streaming(const std::optional<StreamChannel>& stream) const {
