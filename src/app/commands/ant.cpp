@@ -4,6 +4,8 @@
 // holding the ANT+ slot for their whole length.
 #include <exception>
 
+#include <fmt/format.h>
+
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
