@@ -18,7 +18,7 @@ class AntSearchTest : public AntManagerTest {
  protected:
   void SetUp() override {
     AntManagerTest::SetUp();
-    real_pause_divisor_ = 10;
+    real_pause_divisor_ = 4;  // a search of 5 s takes 1.25 s
   }
 
   // Devices in range by device type, each as the Channel ID answers (number,
