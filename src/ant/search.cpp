@@ -36,15 +36,17 @@ std::expected<std::vector<AntDeviceInfo>, std::string> AntManager::scan(std::uin
     return std::unexpected(std::string("No free channel"));
   }
 
-  open_channel(*power_channel, 0, kBikePowerProfile);
-  log->info("ANT+ power scan on channel {}", *power_channel);
-  open_channel(*hr_channel, 0, kHeartRateProfile);
-  log->info("ANT+ HR scan on channel {}", *hr_channel);
-
+  // The queues come first, so nothing the stick reports once a channel is
+  // open is lost while the other channel is still being set up.
   auto [power_tx, power_rx] = runtime::unbounded_channel<AntMessage>();
   auto [hr_tx, hr_rx] = runtime::unbounded_channel<AntMessage>();
   channel_senders_->insert(*power_channel, std::move(power_tx));
   channel_senders_->insert(*hr_channel, std::move(hr_tx));
+
+  open_channel(*power_channel, 0, kBikePowerProfile);
+  log->info("ANT+ power scan on channel {}", *power_channel);
+  open_channel(*hr_channel, 0, kHeartRateProfile);
+  log->info("ANT+ HR scan on channel {}", *hr_channel);
   SearchChannel searches[] = {
       {*power_channel, ant_device_type_name(kAntBikePowerType), std::move(power_rx)},
       {*hr_channel, ant_device_type_name(kAntHeartRateType), std::move(hr_rx)},
