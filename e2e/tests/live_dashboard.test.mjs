@@ -80,6 +80,22 @@ test('a protocol run in the window with the demo devices: start dialog, preview,
     await click(program, '[data-rpe="7"]')
     await screenshot(program, 'live-recording.png')
     while ((await elapsed(program)) < 30) await sleep(500)
+    // The tiles show numbers in their ranges, and the chart has drawn the breaths.
+    const tiles = await program.evaluate(`[...document.querySelectorAll('[data-testid="main-tiles"] [data-testid="metric-tile"]')].map((t) => [
+      t.querySelector('[data-testid="metric-title"]').textContent.trim(), t.querySelector('[data-testid="metric-value"]').textContent.trim()])`)
+    const value = (title) => Number(tiles.find(([t]) => t === title)?.[1].replace(/,/g, ''))
+    assert.deepEqual(tiles.map(([t]) => t), ['RER', 'VO2', 'HR', 'Power'], JSON.stringify(tiles))
+    assert.ok(value('RER') >= 0.6 && value('RER') <= 1.3, JSON.stringify(tiles))
+    assert.ok(value('VO2') > 0 && value('VO2') < 7000, JSON.stringify(tiles))
+    assert.ok(value('HR') >= 40 && value('HR') <= 220, JSON.stringify(tiles))
+    assert.ok(value('Power') >= 0 && value('Power') <= 2000, JSON.stringify(tiles))
+    const panelText = await text(program, '[data-testid="metrics-panel"]')
+    assert.doesNotMatch(panelText, /NaN|undefined|Infinity/)
+    assert.equal(await exists(program, '[data-testid="chart-waiting"]'), false)
+    const drawn = await program.evaluate(`[...document.querySelectorAll('[data-testid="chart-series"] polyline')]
+      .map((p) => p.getAttribute('points').trim().split(' ').length)`)
+    assert.ok(drawn.some((n) => n >= 3), `chart polylines: ${JSON.stringify(drawn)}`)
+    assert.ok((await program.evaluate(`document.querySelectorAll('[data-testid="left-tick"]').length`)) >= 2, 'value ticks drawn')
     const readingsBeforeStop = storedSession(program, sessionId).readings
     assert.ok(readingsBeforeStop >= 5, `readings stored while recording: ${readingsBeforeStop}`)
 

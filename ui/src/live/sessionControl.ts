@@ -83,8 +83,9 @@ export function setChartSeekHandler(handler: ((second: number) => void) | null):
   chartSeekHandler = handler
 }
 
-export function chartSeek(second: number): void {
-  chartSeekHandler?.(second)
+/** The handler the combined chart calls when a point is chosen, or null. */
+export function currentChartSeekHandler(): ((second: number) => void) | null {
+  return chartSeekHandler
 }
 
 /** Mean of the power samples of the last 3 s, or null when none remain. */
