@@ -18,6 +18,7 @@
 // Writers: applyReading, replaceHistory (the report's replay), resetLiveSession.
 import { shallowReactive } from 'vue'
 import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
+import type { HistoryPoint as DrawnPoint } from './tiles/historyPoint'
 
 export type SessionPhase = 'idle' | 'preview' | 'recording'
 export type ActivityType = 'cycling' | 'running' | 'rest' | 'general'
@@ -25,21 +26,9 @@ export type ActivityType = 'cycling' | 'running' | 'rest' | 'general'
 /** The payload of "breath-data" as it arrives; any key may be missing or null. */
 export type LiveReading = Partial<Record<string, unknown>>
 
-/** One breath as the interface keeps it. */
-export interface HistoryPoint {
-  second: number
-  vo2: number
-  vco2: number
-  rer: number
-  caloriesPerMin: number
-  fatPct: number
-  carbPct: number
-  breathRate: number
-  minuteVentilation: number
-  tidalVolumeMl: number
-  power: number | null
-  hr: number | null
-  cadence: number | null
+/** One breath as the interface keeps it: what the tiles and the chart read,
+ *  and the values before smoothing and the gas fractions. */
+export interface HistoryPoint extends DrawnPoint {
   vo2Raw: number | null
   vco2Raw: number | null
   rerRaw: number | null
