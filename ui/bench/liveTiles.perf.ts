@@ -13,9 +13,10 @@
 //   breaths 1-100 and for the last 100;
 // - chart_breath: per breath, the chart alone over the whole session (the
 //   newest breath added to the full chart), mounted and patched;
-// - chart_full: the whole chart drawn from the full history at once (a
-//   report's replay, a first view of a long session): computations, and
-//   mounted.
+// - chart_full: the whole chart drawn from a full history it has not seen (a
+//   report's replay): the chart takes it in over several frames; the slowest
+//   frame's computations, the first frame mounted, and, for comparison, the
+//   computations of all of it at once.
 // Each line: `time NAME MEDIAN_MS ms budget 16.7 ms (SHARE)`, the median over
 // REPETITIONS runs. No library does this work, so there is no ratio line.
 // jsdom stands in for the page: the browser's own layout and painting of the
@@ -25,13 +26,14 @@ import { createApp, h, nextTick, reactive } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '../src/frame/locale'
 import { routes } from '../src/router/routes'
-import { ChartModel } from '../src/live/chart/chartModel'
+import { BREATHS_PER_FRAME, ChartModel } from '../src/live/chart/chartModel'
 import CombinedChart from '../src/live/chart/CombinedChart.vue'
 import type { HistoryPoint, LiveValues } from '../src/live/tiles/historyPoint'
 import { HistoryStats } from '../src/live/tiles/historyStats'
 import MetricsPanel from '../src/live/tiles/MetricsPanel.vue'
 import { mainTiles, tileGroups } from '../src/live/tiles/tiles'
 import { TrendModel } from '../src/live/tiles/trendModel'
+import { liveOf, session } from './session'
 
 const BREATHS = Number(process.env.BREATHS ?? 10_800)
 const REPETITIONS = Number(process.env.REPETITIONS ?? 7)
@@ -39,30 +41,6 @@ const BUDGET = 1000 / 60
 const SAMPLE = 100
 const TREND_TILE = 'VE/VO₂'
 const VISIBLE = new Set(['vo2', 'vco2', 'veVo2', 'veVco2', 'hr'])
-
-function session(count: number): HistoryPoint[] {
-  let s = 12345
-  const random = () => (s = (Math.imul(s, 1664525) + 1013904223) >>> 0) / 2 ** 32
-  return Array.from({ length: count }, (_, i) => {
-    const load = Math.min(1, i / count + 0.2)
-    const vo2 = 800 + 3000 * load + random() * 200
-    const vco2 = vo2 * (0.8 + 0.25 * load) + random() * 100
-    return {
-      second: i, vo2, vco2, rer: vco2 / vo2, caloriesPerMin: 10, fatPct: 30, carbPct: 70, breathRate: 20 + 20 * load,
-      minuteVentilation: 30 + 90 * load, tidalVolumeMl: 1500 + random() * 500, power: 100 + 250 * load, hr: 100 + 80 * load,
-      cadence: 90, deviceRer: vco2 / vo2, etO2Pct: 15, etCo2Pct: 5, feO2Pct: 16.5, feCo2Pct: 4,
-    }
-  })
-}
-
-function liveOf(p: HistoryPoint): LiveValues {
-  return {
-    sessionPhase: 'recording', activityType: 'cycling', currentVo2: p.vo2, currentVco2: p.vco2, currentRer: p.rer, currentHr: p.hr,
-    currentPower: p.power, currentCadence: p.cadence, currentCalories: p.caloriesPerMin, currentFatPct: p.fatPct, currentCarbPct: p.carbPct,
-    currentBreathRate: p.breathRate, currentMinuteVentilation: p.minuteVentilation, currentOxygenPct: p.feO2Pct ?? null,
-    currentCo2Pct: p.feCo2Pct ?? null, currentPressureHpa: 1000, stageElapsedSeconds: 0,
-  }
-}
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const all = session(BREATHS)
@@ -158,13 +136,23 @@ async function chartPerBreath(): Promise<number> {
   return last
 }
 
-async function chartFull(): Promise<{ model: number; mounted: number }> {
+async function chartFull(): Promise<{ slice: number; whole: number; firstFrame: number }> {
+  // The computations taken in frame by frame, as the chart does (the slowest
+  // slice), and all at once.
+  const sliced = new ChartModel()
+  let slice = 0
+  for (let done = false; !done; ) {
+    const start = performance.now()
+    done = sliced.sync(all, BREATHS_PER_FRAME)
+    sliced.view(VISIBLE, true, [])
+    slice = Math.max(slice, performance.now() - start)
+  }
   let start = performance.now()
   const chart = new ChartModel()
   chart.sync(all)
   chart.view(VISIBLE, true, [])
-  const model = performance.now() - start
-  // A history the chart has not seen (models are kept per history array).
+  const whole = performance.now() - start
+  // Mounted over a history it has not seen (models are kept per history array): its first frame.
   const history = all.slice()
   const root = document.createElement('div')
   document.body.appendChild(root)
@@ -172,10 +160,10 @@ async function chartFull(): Promise<{ model: number; mounted: number }> {
   const app = createApp({ render: () => h(CombinedChart, { history, historyVersion: 1 }) })
   app.use(i18n).mount(root)
   await nextTick()
-  const mounted = performance.now() - start
+  const firstFrame = performance.now() - start
   app.unmount()
   root.remove()
-  return { model, mounted }
+  return { slice, whole, firstFrame }
 }
 
 function line(name: string, ms: number) {
@@ -188,7 +176,7 @@ it('live tiles and chart over a long session', async () => {
   const updates: { first: number; last: number }[] = []
   const panels: { first: number; last: number }[] = []
   const charts: number[] = []
-  const fulls: { model: number; mounted: number }[] = []
+  const fulls: { slice: number; whole: number; firstFrame: number }[] = []
   for (let r = 0; r < REPETITIONS; r++) {
     updates.push(computations())
     panels.push(await panel())
@@ -200,6 +188,7 @@ it('live tiles and chart over a long session', async () => {
   line('breath_panel_first_100', median(panels.map((x) => x.first)))
   line(`breath_panel_last_100_of_${BREATHS}`, median(panels.map((x) => x.last)))
   line(`chart_breath_last_100_of_${BREATHS}`, median(charts))
-  line(`chart_full_${BREATHS}_computations`, median(fulls.map((x) => x.model)))
-  line(`chart_full_${BREATHS}_mounted`, median(fulls.map((x) => x.mounted)))
+  line(`chart_full_${BREATHS}_slowest_frame_computations`, median(fulls.map((x) => x.slice)))
+  line(`chart_full_${BREATHS}_first_frame_mounted`, median(fulls.map((x) => x.firstFrame)))
+  line(`chart_full_${BREATHS}_at_once_computations`, median(fulls.map((x) => x.whole)))
 })

@@ -94,4 +94,18 @@ describe('CombinedChart', () => {
     expect(w.find('[data-testid="chart-start"]').text()).toBe('Start')
     expect(w.findAll('[data-testid="time-tick"]').map((x) => x.text())).toEqual(['0m', '1m', '2m'])
   })
+
+  it('draws a long history seen for the first time over several frames', async () => {
+    const w = chart(breaths(4000, 1))
+    const lastTick = () => w.findAll('[data-testid="time-tick"]').map((x) => x.text()).at(-1)
+    expect(lastTick()).toBe('15m') // the first 1000 breaths: 0 … 999 s, ticks every 5 min
+    await new Promise((r) => requestAnimationFrame(r))
+    await nextTick()
+    expect(lastTick()).toBe('30m') // 2000 breaths
+    for (let frame = 0; frame < 3; frame++) {
+      await new Promise((r) => requestAnimationFrame(r))
+      await nextTick()
+    }
+    expect(lastTick()).toBe('65m') // all 4000: 0 … 3999 s
+  })
 })

@@ -83,4 +83,20 @@ describe('the chart view', () => {
       ['rer', false, null],
     ])
   })
+
+  it('a history taken in a part at a time ends as the whole taken at once', () => {
+    const h = breaths(1000, 2, (_, i) => ({ vo2: 1500 + (i % 40) * 30 }))
+    const parts = new ChartModel()
+    const steps: boolean[] = []
+    for (let k = 0; k < 4; k++) steps.push(parts.sync(h, 300))
+    expect(steps).toEqual([false, false, false, true])
+    const whole = model(h)
+    expect(parts.view(ALL, true, [])).toEqual(whole.view(ALL, true, []))
+  })
+
+  it('while taking in, the view shows the breaths taken in so far', () => {
+    const m = new ChartModel()
+    m.sync(breaths(1000, 2), 300)
+    expect(m.view(ALL, true, []).range).toEqual({ lo: 0, hi: 598 })
+  })
 })

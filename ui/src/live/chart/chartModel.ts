@@ -51,6 +51,9 @@ export interface ChartView {
   rpe: { points: string; fill: string; x: number; value: number }[]
 }
 
+/** Breaths a chart takes in per frame from a history it has not seen. */
+export const BREATHS_PER_FRAME = 1000
+
 export class ChartModel {
   private tracks = new Map<string, SeriesTrack>()
   private first: HistoryPoint | undefined
@@ -58,8 +61,9 @@ export class ChartModel {
   private count = 0
   private history: readonly HistoryPoint[] = []
 
-  /** Takes in the breaths added since the last call. */
-  sync(history: readonly HistoryPoint[]): void {
+  /** Takes in the breaths added since the last call, at most `limit` of them;
+   *  true once the whole history is in. The view shows the breaths taken in. */
+  sync(history: readonly HistoryPoint[], limit = Infinity): boolean {
     const restarted =
       history.length < this.count || (this.count > 0 && (history[0] !== this.first || history[0].second !== this.firstSecond))
     if (restarted) {
@@ -69,8 +73,10 @@ export class ChartModel {
     this.history = history
     this.first = history[0]
     this.firstSecond = history[0]?.second ?? NaN
-    for (const track of this.tracks.values()) track.append(history, this.count)
-    this.count = history.length
+    const to = Math.min(history.length, this.count + limit)
+    for (const track of this.tracks.values()) track.append(history, this.count, to)
+    this.count = to
+    return to === history.length
   }
 
   private track(def: SeriesDef, smooth: boolean): SeriesTrack {
@@ -78,7 +84,7 @@ export class ChartModel {
     let track = this.tracks.get(id)
     if (!track) {
       track = new SeriesTrack(def, smooth)
-      track.append(this.history, 0)
+      track.append(this.history, 0, this.count)
       this.tracks.set(id, track)
     }
     return track
@@ -95,7 +101,7 @@ export class ChartModel {
 
   view(visible: ReadonlySet<string>, smooth: boolean, rpeEntries: readonly RpeMark[]): ChartView {
     const h = this.history
-    const n = h.length
+    const n = this.count
     const range = timeRange(n, h[0]?.second ?? 0, h[n - 1]?.second ?? 0)
     const shown = SERIES.filter((d) => visible.has(d.key))
     const onAxis = (axis: string) => shown.filter((d) => d.axis === axis)

@@ -39,16 +39,16 @@ export class SeriesTrack {
     this.latestIndex = -1
   }
 
-  /** Takes in the breaths from `from` to the end of the history. */
-  append(history: readonly HistoryPoint[], from: number): void {
-    for (let i = from; i < history.length; i++) {
+  /** Takes in the breaths from `from` up to `to` (the end of the history by default). */
+  append(history: readonly HistoryPoint[], from: number, to = history.length): void {
+    for (let i = from; i < to; i++) {
       if (i >= this.raw.length) this.grow()
       const v = this.def.value(history[i])
       this.raw[i] = v === null ? NaN : v
       if (v !== null) this.latestIndex = i
       this.seconds[i] = history[i].second
     }
-    this.count = history.length
+    this.count = to
     const finalUpTo = this.smooth ? Math.max(0, this.count - 2) : this.count
     for (; this.finalCount < finalUpTo; this.finalCount++) {
       const i = this.finalCount
