@@ -1,0 +1,58 @@
+// The live metric panel and the combined chart in the program's own window,
+// over a three-hour session (10,800 breaths), beside the 16.7 ms frame.
+//
+//   node bench/window/live_tiles.mjs [PROGRAM] [--breaths N] [--repetitions N] [--chart-only]
+//
+// Builds ui/bench/windowEntry.ts into one script (build/bench-live-tiles),
+// starts PROGRAM (default build/ventalora; under Xvfb when there is no
+// display) in a fresh home folder, runs the script in its page over the
+// DevTools protocol and prints
+//
+//   time window_panel_breath_first_100 MS ms budget 16.7 ms (SHARE %, VERDICT)
+//   time window_panel_breath_last_100_of_N ...   (window_chart_* with --chart-only)
+//   time window_chart_full_N ...
+//
+// (see bench/README.md). No library does this work: no ratio line.
+import { execFileSync, spawnSync } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+import { join, resolve } from 'node:path'
+
+const root = resolve(import.meta.dirname, '..', '..')
+const args = process.argv.slice(2)
+const option = (name, fallback) => {
+  const at = args.indexOf(name)
+  return at >= 0 ? Number(args[at + 1]) : fallback
+}
+const programPath = resolve(args.find((a, i) => !a.startsWith('--') && !args[i - 1]?.startsWith('--')) ?? join(root, 'build', 'ventalora'))
+const breaths = option('--breaths', 10_800)
+const repetitions = option('--repetitions', 5)
+const BUDGET = 1000 / 60
+
+if (!process.env.DISPLAY) {
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1400x1000x24', process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' })
+  process.exit(again.status ?? 1)
+}
+
+function line(name, ms) {
+  const share = ms / BUDGET
+  const verdict = share <= 0.25 ? 'within a quarter' : share <= 1 ? 'within one frame' : 'OVER ONE FRAME'
+  console.log(`time ${name} ${ms.toFixed(3)} ms budget ${BUDGET.toFixed(1)} ms (${(share * 100).toFixed(1)} %, ${verdict})`)
+}
+
+execFileSync('npx', ['vite', 'build', '--config', 'bench/window.vite.config.ts', '--logLevel', 'warn'], { cwd: join(root, 'ui'), stdio: 'inherit' })
+const script = readFileSync(join(root, 'build', 'bench-live-tiles', 'live-tiles.js'), 'utf8')
+
+process.env.VENTALORA_BIN = programPath
+const { Program } = await import('../../e2e/lib/program.mjs')
+const program = await new Program().start()
+try {
+  await program.evaluate(`${script};true`)
+  const what = args.includes('--chart-only') ? 'chart' : 'panel'
+  const result = await program.evaluate(`window.liveTilesBench(${breaths}, ${repetitions}, '${what}')`)
+  const prefix = what === 'chart' ? 'window_chart' : 'window_panel'
+  line(`${prefix}_breath_first_100`, result.breath_first_100)
+  line(`${prefix}_breath_last_100_of_${breaths}`, result.breath_last_100)
+  line(`window_chart_full_${breaths}`, result.chart_full)
+} finally {
+  await program.stop()
+}

@@ -1,0 +1,125 @@
+// Geometry of the combined chart in view-box units: the plot area, the nice
+// value scales, the time and value mappings and the ticks.
+
+export const CHART = { width: 900, height: 320, left: 58, right: 842, top: 8, bottom: 292 } as const
+const PLOT_WIDTH = CHART.right - CHART.left
+const PLOT_HEIGHT = CHART.bottom - CHART.top
+
+export interface Scale {
+  min: number
+  max: number
+  step: number
+}
+
+/** A scale over lo … hi with a step of 1, 2 or 5 times a power of ten (about five steps). */
+export function niceScale(lo: number, hi: number): Scale {
+  let span = hi - lo
+  if (!(span > 0)) span = 10
+  const rawStep = span / 5
+  const m = 10 ** Math.floor(Math.log10(rawStep))
+  const r = rawStep / m
+  const step = r <= 1.5 ? m : r <= 3 ? 2 * m : r <= 7 ? 5 * m : 10 * m
+  return { min: Math.floor(lo / step) * step, max: Math.ceil(hi / step) * step, step }
+}
+
+export interface Extent {
+  lo: number
+  hi: number
+}
+
+/** The nice scale of an extent widened by `share` of its span (5 when the span is 0). */
+export function paddedScale(extent: Extent, share: number): Scale {
+  let pad = share * (extent.hi - extent.lo)
+  if (pad === 0) pad = 5
+  return niceScale(extent.lo - pad, extent.hi + pad)
+}
+
+export const DEFAULT_SCALE = { empty: () => niceScale(0, 100), left: () => niceScale(0, 3000), right: () => niceScale(15, 45) }
+
+/** The time range of a history's seconds: 0 … 60 with fewer than 2 breaths. */
+export function timeRange(count: number, first: number, last: number): Extent {
+  return count < 2 ? { lo: 0, hi: 60 } : { lo: first, hi: last }
+}
+
+export function chartX(second: number, range: Extent): number {
+  const span = range.hi - range.lo || 1
+  return CHART.left + ((second - range.lo) / span) * PLOT_WIDTH
+}
+
+export function chartY(value: number, scale: Scale): number {
+  const span = scale.max - scale.min || 1
+  return CHART.top + (1 - (value - scale.min) / span) * PLOT_HEIGHT
+}
+
+/** The second at a view-box x. */
+export function secondAt(x: number, range: Extent): number {
+  return range.lo + ((x - CHART.left) / PLOT_WIDTH) * (range.hi - range.lo || 1)
+}
+
+/** The SVG transform that maps (second, value) to view-box units, built from the two mappings. */
+export function dataTransform(range: Extent, scale: Scale, svg: (x: number, d: number) => string): string {
+  const e = chartX(0, range)
+  const a = chartX(1, range) - e
+  const f = chartY(0, scale)
+  const d = chartY(1, scale) - f
+  return `matrix(${svg(a, 6)} 0 0 ${svg(d, 6)} ${svg(e, 3)} ${svg(f, 3)})`
+}
+
+/** The values from the scale's minimum to its maximum by its step. */
+export function valueTicks(scale: Scale): number[] {
+  const ticks: number[] = []
+  if (!(scale.step > 0)) return ticks
+  for (let k = 0; ; k++) {
+    const v = scale.min + k * scale.step
+    if (v > scale.max + scale.step * 1e-9) break
+    ticks.push(Math.round(v * 1e9) / 1e9)
+    if (ticks.length > 1000) break
+  }
+  return ticks
+}
+
+/** Seconds between time ticks for a time span. */
+export function timeInterval(span: number): number {
+  if (span <= 120) return 30
+  if (span <= 300) return 60
+  if (span <= 900) return 120
+  return 300
+}
+
+/** Whole multiples of the interval within the range. */
+export function timeTicks(range: Extent): number[] {
+  const step = timeInterval(range.hi - range.lo)
+  const ticks: number[] = []
+  for (let s = Math.ceil(range.lo / step) * step; s <= range.hi; s += step) ticks.push(s === 0 ? 0 : s)
+  return ticks
+}
+
+function minutesSeconds(second: number): { sign: string; m: number; ss: string } {
+  const total = Math.abs(Math.round(second))
+  return { sign: second < 0 && total > 0 ? '-' : '', m: Math.floor(total / 60), ss: String(total % 60).padStart(2, '0') }
+}
+
+/** A time tick's label: "{m}m" on whole minutes, else "{m}:{ss}"; preview ticks carry a minus. */
+export function timeTickLabel(second: number): string {
+  const { sign, m, ss } = minutesSeconds(second)
+  return ss === '00' ? `${sign}${m}m` : `${sign}${m}:${ss}`
+}
+
+/** The cursor's time, "{m}:{ss}" of the rounded second. */
+export function cursorLabel(second: number): string {
+  const { sign, m, ss } = minutesSeconds(second)
+  return `${sign}${m}:${ss}`
+}
+
+/** The fill of a perceived-exertion marker. */
+export function rpeFill(value: number): string {
+  if (value <= 4) return 'var(--color-success, #30d158)'
+  if (value <= 6) return 'var(--color-caution, #ffd60a)'
+  if (value <= 8) return 'var(--color-warning, #ff9f0a)'
+  return 'var(--color-danger, #ff453a)'
+}
+
+/** The corners of the marker diamond at x. */
+export function rpeDiamond(x: number, svg: (x: number) => string): string {
+  return `${svg(x)},28 ${svg(x + 6)},34 ${svg(x)},40 ${svg(x - 6)},34`
+}

@@ -1,0 +1,114 @@
+// The trend of the one tile whose trend is open: its series kept up to date
+// breath by breath, and its plot in view-box units. Dots and the running-mean
+// line are written in (second, value) units in chunks of CHUNK points and
+// placed by one transform, so a new breath writes only the last chunk; the
+// factor of the moment (weight, air pressure) is part of the transform.
+// Dots outside the value range are clipped at the plot's edge.
+import { svgNumber } from '../chart/svgNumber'
+import type { HistoryPoint } from './historyPoint'
+import { TREND, trendTimeSpan, trendTimeTicks, trendX, trendY, type TimeSpan } from './trendGeometry'
+import { trendExtractors, type TrendContext } from './trendExtractors'
+import { TrendSeries, type TrendRange } from './trendSeries'
+
+export const TREND_CHUNK = 256
+
+export interface TrendPlot {
+  count: number
+  span: TimeSpan
+  range: TrendRange
+  grid: { y: number; value: number }[]
+  xTicks: { x: number; label: string }[]
+  /** Maps (second, unscaled value) to view-box units. */
+  transform: string
+  /** Zero-length segments, drawn as dots by round line caps, one text per chunk. */
+  dots: string[]
+  /** The running mean, one text per chunk. */
+  lines: string[]
+  times: Float64Array
+  /** The running mean at point i, scaled. */
+  meanAt: (i: number) => number
+}
+
+function pointText(t: number, v: number): string {
+  return `${svgNumber(t, 2)} ${svgNumber(v, 3)}`
+}
+
+export class TrendModel {
+  private series = new TrendSeries()
+  private key: string | null = null
+  private first: HistoryPoint | undefined
+  private firstSecond = NaN
+  private count = 0
+  private dotChunks: string[] = []
+  private lineChunks: string[] = []
+  private openDots = ''
+  private openLine = ''
+
+  /** Takes in the breaths added since the last call for the tile `key`. */
+  sync(key: string, history: readonly HistoryPoint[]): void {
+    const extractor = trendExtractors[key]
+    const restarted =
+      key !== this.key ||
+      history.length < this.count ||
+      (this.count > 0 && (history[0] !== this.first || history[0].second !== this.firstSecond))
+    if (restarted) {
+      this.series = new TrendSeries()
+      this.dotChunks = []
+      this.lineChunks = []
+      this.openDots = ''
+      this.openLine = ''
+      this.count = 0
+      this.key = key
+    }
+    this.first = history[0]
+    this.firstSecond = history[0]?.second ?? NaN
+    if (!extractor) return
+    const s = this.series
+    for (let i = this.count; i < history.length; i++) {
+      const v = extractor.value(history[i])
+      if (v === null || !Number.isFinite(v)) continue
+      s.add(history[i].second, v)
+      const n = s.count - 1
+      this.openDots += `M${pointText(s.t[n], s.v[n])}h0`
+      const mean = pointText(s.t[n], s.mean[n])
+      this.openLine += `${this.openLine ? 'L' : 'M'}${mean}`
+      if (s.count % TREND_CHUNK === 0) {
+        // The next chunk's line starts where this one ends.
+        this.dotChunks.push(this.openDots)
+        this.lineChunks.push(this.openLine)
+        this.openDots = ''
+        this.openLine = `M${mean}`
+      }
+    }
+    this.count = history.length
+  }
+
+  /** The plot at the current weight and pressure; null with fewer than 2 points. */
+  plot(ctx: TrendContext): TrendPlot | null {
+    const s = this.series
+    const factor = this.key ? trendExtractors[this.key]?.factor(ctx) : null
+    if (s.count < 2 || factor === null || factor === undefined || !(factor > 0)) return null
+    const range = s.range(factor)
+    if (!range) return null
+    const span = trendTimeSpan(s.t[0], s.t[s.count - 1])
+    const e = trendX(0, span)
+    const a = trendX(1, span) - e
+    const d = (trendY(range.hi, range) - trendY(range.lo, range)) / (range.hi - range.lo)
+    const f = trendY(range.lo, range) - d * range.lo
+    const open = this.openDots !== ''
+    const mid = (range.lo + range.hi) / 2
+    return {
+      count: s.count,
+      span,
+      range,
+      grid: [range.lo, mid, range.hi].map((value) => ({ y: trendY(value, range), value })),
+      xTicks: trendTimeTicks(span).map((tick) => ({ x: trendX(tick.t, span), label: tick.label })),
+      transform: `matrix(${svgNumber(a, 6)} 0 0 ${svgNumber(d * factor, 6)} ${svgNumber(e, 3)} ${svgNumber(f, 3)})`,
+      dots: open ? [...this.dotChunks, this.openDots] : this.dotChunks,
+      lines: open ? [...this.lineChunks, this.openLine] : this.lineChunks,
+      times: s.t.subarray(0, s.count),
+      meanAt: (i) => s.mean[i] * factor,
+    }
+  }
+}
+
