@@ -1,10 +1,292 @@
-// Device scanning. The scan loop with automatic connection belongs to the
-// device screens, which are not part of the program yet; until they are, a
-// scan request only leaves a debug note.
-import { logger } from '../frame/logger'
+// The device module: one verbose scan, then a quiet scan every 4 s; the
+// automatic connection of the first real analyser, strap and power device a
+// scan finds; connecting and disconnecting real and demo devices; and the
+// device log of at most 50 lines. Failures go into the device state and the
+// log, never to the caller.
+import { invokeCommand } from '../frame/backend'
+import { DEMO_MODE_KEY, BLE_DEBUG_KEY, RAW_STREAM_KEY, deviceState, type DeviceEntry } from './deviceState'
+import { writeSetting } from '../frame/storage'
+import { startAntSearch } from './ant'
+import { hasUserConnected, logDevice, markUserConnected, resetUserConnected } from './deviceLog'
 
-export async function scanDevices(): Promise<void> {
-  logger.debug('[Devices] scan requested; scanning is not available yet')
+export { logDevice } from './deviceLog'
+export { connectAnt } from './ant'
+
+export const RESCAN_INTERVAL_MS = 4000
+
+type DemoKind = 'spiro' | 'hr' | 'power'
+
+interface DemoDevice {
+  entry: DeviceEntry
+  backendType: 'calibre' | 'heart_rate' | 'cycling_power'
 }
 
-export function stopScanning(): void {}
+export const DEMO_DEVICES: Record<DemoKind, DemoDevice> = {
+  spiro: {
+    entry: { id: 'demo-spiro', name: 'Demo VO2 Analyzer', deviceType: 'Calibre', rssi: -30, isDemo: true },
+    backendType: 'calibre',
+  },
+  hr: {
+    entry: { id: 'demo-hr', name: 'Demo HR Monitor', deviceType: 'HeartRate', rssi: -30, isDemo: true },
+    backendType: 'heart_rate',
+  },
+  power: {
+    entry: { id: 'demo-power', name: 'Demo Power Meter', deviceType: 'CyclingPower', rssi: -30, isDemo: true },
+    backendType: 'cycling_power',
+  },
+}
+
+const DEMO_KINDS: DemoKind[] = ['spiro', 'hr', 'power']
+
+// Module values, not shown.
+let bleUsable = true
+let successfulScans = 0
+let rescanTimer: ReturnType<typeof setInterval> | undefined
+
+const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
+
+export function isSpiroType(type: string | null | undefined): boolean {
+  const lower = (type ?? '').toLowerCase()
+  return lower === 'calibre' || lower === 'vo2master' || lower === 'kvx1'
+}
+
+export const isHrType = (type: string) => type === 'HeartRate' || type === 'heart_rate'
+export const isPowerType = (type: string) => type === 'CyclingPower' || type === 'cycling_power'
+export const isDemoId = (id: string) => id.startsWith('demo-')
+
+function demoConnected(kind: DemoKind): boolean {
+  return kind === 'spiro' ? deviceState.demoCalibre : kind === 'hr' ? deviceState.demoHr : deviceState.demoPower
+}
+
+function demoEntries(): DeviceEntry[] {
+  if (!deviceState.demoModeEnabled) return []
+  return DEMO_KINDS.filter((k) => !demoConnected(k)).map((k) => ({ ...DEMO_DEVICES[k].entry }))
+}
+
+function parseDeviceList(text: unknown): DeviceEntry[] {
+  const list = typeof text === 'string' ? JSON.parse(text) : text
+  if (!Array.isArray(list)) throw new Error('The device list is no list')
+  return list as DeviceEntry[]
+}
+
+async function scanOnce(quiet: boolean): Promise<void> {
+  deviceState.scanError = null
+  let scanned: DeviceEntry[] = []
+  if (bleUsable) {
+    try {
+      scanned = parseDeviceList(await invokeCommand('scan_devices'))
+      deviceState.bleAvailable = true
+      successfulScans++
+      if (!quiet) {
+        logDevice(`Scan complete: ${scanned.length} BLE device(s) found`)
+        for (const d of scanned) logDevice(`  → ${d.name} (${d.rssi ?? 'null'}dBm) [${d.deviceType}]`)
+      }
+    } catch (err) {
+      scanned = []
+      bleUsable = false
+      deviceState.bleAvailable = false
+      if (!quiet) logDevice(`Bluetooth not available: ${errorText(err)}`)
+      stopScanning()
+    }
+  }
+  const list = [...demoEntries(), ...scanned]
+  deviceState.availableDevices = list
+  if (!bleUsable && list.length === 0 && !deviceState.antDongleAvailable) {
+    deviceState.scanError = deviceState.demoModeEnabled
+      ? 'Bluetooth not available. Demo devices are shown above.'
+      : 'Bluetooth not available. Enable Demo Devices in Settings to test without hardware.'
+  }
+}
+
+function autoConnect(): void {
+  if (hasUserConnected()) return
+  const real = deviceState.availableDevices.filter((d) => !d.isDemo && !isDemoId(d.id))
+  if (!deviceState.spiroConnected) {
+    const spiro = real.find((d) => isSpiroType(d.deviceType))
+    if (spiro) {
+      logDevice(`Auto-connecting VO2: ${spiro.name}`)
+      void connectDevice(spiro.id, spiro.deviceType, true)
+    }
+  }
+  if (!deviceState.hrConnected) {
+    const hr = real.find((d) => isHrType(d.deviceType))
+    if (hr) {
+      logDevice(`Auto-connecting HR: ${hr.name}`)
+      void connectDevice(hr.id, hr.deviceType, true)
+    }
+  }
+  if (!deviceState.powerConnected) {
+    const power = real.find((d) => isPowerType(d.deviceType))
+    if (power) {
+      logDevice(`Auto-connecting Power: ${power.name}`)
+      void connectDevice(power.id, power.deviceType, true)
+    }
+  }
+}
+
+/** One verbose scan, the automatic connection after a successful one, then
+ *  the quiet re-scan loop (which also runs when the scan failed: it then only
+ *  refreshes the demo entries). */
+export async function scanDevices(): Promise<void> {
+  deviceState.availableDevices = []
+  successfulScans = 0
+  logDevice('Scanning for devices...')
+  try {
+    const present = (await invokeCommand('check_ant_dongle')) === true
+    deviceState.antDongleAvailable = present
+    const antConnected = deviceState.antPowerConnected || (deviceState.hrDeviceName ?? '').startsWith('ANT+')
+    if (present && !antConnected && deviceState.antScannedDevices.length === 0) {
+      logDevice('ANT+ USB dongle detected — scanning...')
+      void startAntSearch()
+    }
+  } catch {
+    // An unanswered check changes nothing.
+  }
+  await scanOnce(false)
+  if (successfulScans === 1) autoConnect()
+  stopScanning()
+  rescanTimer = setInterval(() => void scanOnce(true), RESCAN_INTERVAL_MS)
+}
+
+/** Stops the quiet re-scan loop; nothing else. */
+export function stopScanning(): void {
+  if (rescanTimer !== undefined) clearInterval(rescanTimer)
+  rescanTimer = undefined
+}
+
+function markAnalyser(type: string, info: Record<string, unknown>): void {
+  const lower = type.toLowerCase()
+  deviceState.demoCalibre = false
+  deviceState.spiroConnected = true
+  deviceState.spiroDeviceType = lower === 'vo2master' ? 'Vo2Master' : lower === 'kvx1' ? 'Kvx1' : 'Calibre'
+  deviceState.spiroDeviceName = typeof info.name === 'string' ? info.name : null
+  deviceState.spiroSerial = typeof info.serialNumber === 'string' ? info.serialNumber : null
+  if (typeof info.battery === 'number') deviceState.spiroBattery = info.battery
+  logDevice(`Serial: ${deviceState.spiroSerial ?? 'unknown'}, Battery: ${typeof info.battery === 'number' ? info.battery : 'unknown'}%`)
+  if (deviceState.spiroDeviceType === 'Vo2Master') {
+    logDevice(`VO2 Master firmware: ${typeof info.firmwareVersion === 'string' ? info.firmwareVersion : 'unknown'}`)
+  }
+}
+
+function removeOffered(id: string): void {
+  deviceState.availableDevices = deviceState.availableDevices.filter((d) => d.id !== id)
+}
+
+async function connectDemo(id: string): Promise<void> {
+  const kind = DEMO_KINDS.find((k) => DEMO_DEVICES[k].entry.id === id)
+  if (!kind) return
+  const { backendType } = DEMO_DEVICES[kind]
+  deviceState.isConnecting = true
+  logDevice(`Connecting demo ${backendType}...`)
+  try {
+    await invokeCommand('start_demo_device', { deviceType: backendType })
+    if (kind === 'spiro') {
+      Object.assign(deviceState, {
+        demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: 'Demo VO2 Analyzer',
+        spiroSerial: 'DEMO-0001', spiroBattery: 100,
+      })
+      logDevice('Demo VO2 Analyzer connected')
+    } else if (kind === 'hr') {
+      Object.assign(deviceState, { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor' })
+      logDevice('Demo HR Monitor connected')
+    } else {
+      Object.assign(deviceState, { demoPower: true, powerConnected: true, powerDeviceName: 'Demo Power Meter' })
+      logDevice('Demo Power Meter connected')
+    }
+    removeOffered(id)
+  } catch (err) {
+    logDevice(`Demo connect failed: ${errorText(err)}`)
+    deviceState.scanError = `Demo failed: ${errorText(err)}`
+  } finally {
+    deviceState.isConnecting = false
+  }
+}
+
+/** Connects a device; a choice by hand switches the automatic connection off
+ *  for the rest of the page's life. Failures are shown, never thrown. */
+export async function connectDevice(deviceId: string, deviceType: string, automatic = false): Promise<void> {
+  if (!automatic) markUserConnected()
+  if (isDemoId(deviceId)) return connectDemo(deviceId)
+  deviceState.scanError = null
+  deviceState.isConnecting = true
+  logDevice(`Connecting to ${deviceType} device ${deviceId.slice(0, 8)}...`)
+  try {
+    const answer = await invokeCommand('connect_device', { deviceId, deviceType })
+    const info = (typeof answer === 'string' ? JSON.parse(answer) : answer) as Record<string, unknown>
+    logDevice(`Connected: ${info.name}`)
+    if (isSpiroType(deviceType)) {
+      markAnalyser(deviceType, info)
+    } else if (isHrType(deviceType)) {
+      deviceState.hrConnected = true
+      deviceState.hrDeviceName = typeof info.name === 'string' ? info.name : null
+    } else if (isPowerType(deviceType)) {
+      deviceState.powerConnected = true
+      deviceState.powerDeviceName = typeof info.name === 'string' ? info.name : null
+      deviceState.ftmsAvailable = info.hasFtms === true
+      if (deviceState.ftmsAvailable) logDevice('Smart trainer detected — FTMS ERG mode available')
+    }
+    removeOffered(deviceId)
+  } catch (err) {
+    logDevice(`Connection FAILED: ${errorText(err)}`)
+    deviceState.scanError = `Connection failed: ${errorText(err)}`
+  } finally {
+    deviceState.isConnecting = false
+  }
+}
+
+function clearDemoFields(kind: DemoKind): void {
+  if (kind === 'spiro') {
+    Object.assign(deviceState, {
+      demoCalibre: false, spiroConnected: false, spiroDeviceType: null, spiroDeviceName: null, spiroSerial: null,
+      spiroBattery: null,
+    })
+  } else if (kind === 'hr') {
+    Object.assign(deviceState, { demoHr: false, hrConnected: false, hrDeviceName: null })
+  } else {
+    Object.assign(deviceState, { demoPower: false, powerConnected: false, powerDeviceName: null })
+  }
+}
+
+/** Disconnects a device; errors are swallowed. For a real device the caller
+ *  clears the device state. */
+export async function disconnectDevice(deviceId: string): Promise<void> {
+  const kind = DEMO_KINDS.find((k) => DEMO_DEVICES[k].entry.id === deviceId)
+  if (kind) {
+    const { backendType } = DEMO_DEVICES[kind]
+    await invokeCommand('stop_demo_device', { deviceType: backendType }).catch(() => {})
+    clearDemoFields(kind)
+    logDevice(`Demo ${backendType} disconnected`)
+    return
+  }
+  await invokeCommand('disconnect_device', { deviceId }).catch(() => {})
+}
+
+export async function stopAllDemoDevices(): Promise<void> {
+  await invokeCommand('stop_demo_all').catch(() => {})
+  for (const kind of DEMO_KINDS) if (demoConnected(kind)) clearDemoFields(kind)
+  logDevice('All demo devices stopped')
+}
+
+export function setDemoModeEnabled(on: boolean): void {
+  deviceState.demoModeEnabled = on
+  writeSetting(DEMO_MODE_KEY, on ? 'true' : 'false')
+  if (!on) void stopAllDemoDevices()
+}
+
+export function setBleDebugEnabled(on: boolean): void {
+  deviceState.bleDebugEnabled = on
+  writeSetting(BLE_DEBUG_KEY, on ? 'true' : 'false')
+}
+
+export function setRawStreamEnabled(on: boolean): void {
+  deviceState.rawStreamEnabled = on
+  writeSetting(RAW_STREAM_KEY, on ? 'true' : 'false')
+}
+
+/** Forgets what the module learnt (tests start each case fresh). */
+export function resetDeviceModule(): void {
+  stopScanning()
+  bleUsable = true
+  successfulScans = 0
+  resetUserConnected()
+}

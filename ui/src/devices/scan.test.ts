@@ -1,0 +1,210 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createDeviceState, deviceState } from './deviceState'
+import { fakeBackend } from '../testing/fakeBackend'
+import {
+  connectDevice,
+  disconnectDevice,
+  logDevice,
+  resetDeviceModule,
+  scanDevices,
+  setDemoModeEnabled,
+  stopScanning,
+} from './scan'
+import { connectAnt } from './ant'
+
+const STRAP = { id: 'AA:BB', name: 'Strap', deviceType: 'HeartRate', rssi: -60 }
+const KVX = { id: 'CC:DD:EE:FF:00', name: 'KVX1-0042', deviceType: 'Kvx1', rssi: -50 }
+const METER = { id: 'PM', name: 'Meter', deviceType: 'CyclingPower', rssi: null }
+
+function noAdapter(extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  return fakeBackend({
+    scan_devices: () => { throw 'Bluetooth adapter not found' },
+    check_ant_dongle: () => false,
+    start_demo_device: () => null,
+    stop_demo_device: () => null,
+    stop_demo_all: () => null,
+    ...extra,
+  })
+}
+
+beforeEach(() => {
+  vi.useFakeTimers()
+  localStorage.clear()
+  Object.assign(deviceState, createDeviceState())
+  resetDeviceModule()
+})
+
+afterEach(() => {
+  stopScanning()
+  vi.useRealTimers()
+})
+
+describe('scan loop', () => {
+  it('with demo mode and no adapter: one failed scan, the three demo entries, no error, no further scans', async () => {
+    const fake = noAdapter()
+    await scanDevices()
+    expect(deviceState.availableDevices.map((d) => d.id)).toEqual(['demo-spiro', 'demo-hr', 'demo-power'])
+    expect(deviceState.availableDevices.every((d) => d.isDemo)).toBe(true)
+    expect(deviceState.scanError).toBeNull()
+    expect(deviceState.bleAvailable).toBe(false)
+    expect(deviceState.bleLog[0]).toMatch(/\] Bluetooth not available: Bluetooth adapter not found$/)
+    await vi.advanceTimersByTimeAsync(12_000)
+    await scanDevices()
+    expect(fake.names().filter((n) => n === 'scan_devices')).toHaveLength(1)
+  })
+
+  it('with demo mode off, no adapter and no ANT+ stick: tells to enable demo devices', async () => {
+    deviceState.demoModeEnabled = false
+    noAdapter()
+    await scanDevices()
+    expect(deviceState.availableDevices).toEqual([])
+    expect(deviceState.scanError).toBe('Bluetooth not available. Enable Demo Devices in Settings to test without hardware.')
+  })
+
+  it('with every demo device connected and no adapter: points at the demo devices', async () => {
+    Object.assign(deviceState, { demoCalibre: true, demoHr: true, demoPower: true })
+    noAdapter()
+    await scanDevices()
+    expect(deviceState.scanError).toBe('Bluetooth not available. Demo devices are shown above.')
+  })
+
+  it('logs what a scan found, connects the first analyser, strap and power device, and rescans quietly every 4 s', async () => {
+    const fake = fakeBackend({
+      scan_devices: () => JSON.stringify([STRAP, KVX, METER]),
+      check_ant_dongle: () => false,
+      connect_device: ({ deviceId }) => JSON.stringify({ ...[STRAP, KVX, METER].find((d) => d.id === deviceId), serialNumber: 'SN1', battery: 80, hasFtms: true }),
+    })
+    await scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    const log = deviceState.bleLog.map((l) => l.replace(/^\[[^\]]*\] /, ''))
+    expect(log).toContain('Scan complete: 3 BLE device(s) found')
+    expect(log).toContain('  → Meter (nulldBm) [CyclingPower]')
+    expect(log).toContain('Auto-connecting VO2: KVX1-0042')
+    expect(log).toContain('Auto-connecting HR: Strap')
+    expect(log).toContain('Auto-connecting Power: Meter')
+    expect(log).toContain('Smart trainer detected — FTMS ERG mode available')
+    expect(deviceState).toMatchObject({ spiroConnected: true, spiroDeviceType: 'Kvx1', spiroSerial: 'SN1', spiroBattery: 80, hrConnected: true, powerConnected: true, ftmsAvailable: true })
+    expect(deviceState.availableDevices.map((d) => d.id)).toEqual(['demo-spiro', 'demo-hr', 'demo-power'])
+    const scans = () => fake.names().filter((n) => n === 'scan_devices').length
+    await vi.advanceTimersByTimeAsync(8000)
+    expect(scans()).toBe(3)
+    stopScanning()
+    await vi.advanceTimersByTimeAsync(8000)
+    expect(scans()).toBe(3)
+  })
+
+  it('after a device chosen by hand, later scans connect nothing by themselves', async () => {
+    const fake = fakeBackend({
+      scan_devices: () => JSON.stringify([STRAP]),
+      check_ant_dongle: () => false,
+      start_demo_device: () => null,
+    })
+    await connectDevice('demo-spiro', 'Calibre')
+    await scanDevices()
+    expect(fake.names()).not.toContain('connect_device')
+  })
+
+  it('starts an ANT+ search when a stick is there and lists what it found', async () => {
+    noAdapter({
+      check_ant_dongle: () => true,
+      scan_ant_devices: () => JSON.stringify([{ deviceId: 4321, deviceType: 11, deviceTypeName: 'Power', transmissionType: 5, manufacturerName: 'Maker' }]),
+    })
+    await scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    const log = deviceState.bleLog.map((l) => l.replace(/^\[[^\]]*\] /, ''))
+    expect(log).toContain('ANT+ USB dongle detected — scanning...')
+    expect(log).toContain('ANT+ scan: 1 device(s) found')
+    expect(log).toContain('  → Power #4321 (Maker)')
+    expect(deviceState.antScanning).toBe(false)
+    expect(deviceState.scanError).toBeNull()
+  })
+})
+
+describe('connecting', () => {
+  it.each([
+    ['demo-spiro', { demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroSerial: 'DEMO-0001', spiroBattery: 100 }, 'Demo VO2 Analyzer connected', 'calibre'],
+    ['demo-hr', { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor' }, 'Demo HR Monitor connected', 'heart_rate'],
+    ['demo-power', { demoPower: true, powerConnected: true, powerDeviceName: 'Demo Power Meter' }, 'Demo Power Meter connected', 'cycling_power'],
+  ])('connects and disconnects %s', async (id, fields, line, type) => {
+    const fake = noAdapter()
+    await scanDevices()
+    await connectDevice(id, 'x')
+    expect(fake.calls.find(([n]) => n === 'start_demo_device')![1]).toEqual({ deviceType: type })
+    expect(deviceState).toMatchObject(fields)
+    expect(deviceState.bleLog[0]).toMatch(new RegExp(`${line}$`))
+    expect(deviceState.availableDevices.map((d) => d.id)).not.toContain(id)
+    await disconnectDevice(id)
+    for (const key of Object.keys(fields)) expect(deviceState[key as keyof typeof deviceState]).toBe(createDeviceState()[key as keyof typeof deviceState])
+    expect(fake.calls.at(-1)).toEqual(['stop_demo_device', { deviceType: type }])
+    // The next scan offers it again.
+    await vi.advanceTimersByTimeAsync(4000)
+    expect(deviceState.availableDevices.map((d) => d.id)).toContain(id)
+  })
+
+  it('shows a refused demo device', async () => {
+    noAdapter({ start_demo_device: () => { throw 'busy' } })
+    await connectDevice('demo-hr', 'HeartRate')
+    expect(deviceState.scanError).toBe('Demo failed: busy')
+    expect(deviceState.isConnecting).toBe(false)
+    expect(deviceState.hrConnected).toBe(false)
+  })
+
+  it('shows a failed connect and keeps a battery a later connect does not report', async () => {
+    let fail = true
+    fakeBackend({
+      connect_device: () => {
+        if (fail) throw 'Device not found'
+        return JSON.stringify({ name: 'KVX1', serialNumber: null })
+      },
+    })
+    await connectDevice(KVX.id, 'Kvx1')
+    expect(deviceState.scanError).toBe('Connection failed: Device not found')
+    expect(deviceState.bleLog[0]).toMatch(/Connection FAILED: Device not found$/)
+    fail = false
+    deviceState.spiroBattery = 55
+    await connectDevice(KVX.id, 'Kvx1')
+    expect(deviceState).toMatchObject({ spiroConnected: true, spiroBattery: 55, spiroSerial: null })
+    expect(deviceState.bleLog[0]).toMatch(/Serial: unknown, Battery: unknown%$/)
+  })
+
+  it('switching demo mode off stops every demo device and clears the analyser', async () => {
+    const fake = noAdapter()
+    await connectDevice('demo-spiro', 'Calibre')
+    setDemoModeEnabled(false)
+    await vi.advanceTimersByTimeAsync(0)
+    expect(fake.names()).toContain('stop_demo_all')
+    expect(deviceState).toMatchObject({ demoCalibre: false, spiroConnected: false, spiroBattery: null })
+    expect(localStorage.getItem('ventalora.demoModeEnabled')).toBe('false')
+  })
+
+  it.each([
+    ['No ANT+ dongle available', 'ANT+ failed: No ANT+ dongle available.'],
+    ['LIBUSB_ERROR_ACCESS: Access denied', 'ANT+ failed: LIBUSB_ERROR_ACCESS: Access denied. Try unplugging and re-inserting the USB stick.'],
+  ])('an ANT+ connect failing with "%s" is shown, and cleared after 10 s', async (error, shown) => {
+    noAdapter({ connect_ant: () => { throw error } })
+    await connectAnt(true, false)
+    expect(deviceState.scanError).toBe(shown)
+    expect(deviceState.powerConnected).toBe(false)
+    await vi.advanceTimersByTimeAsync(10_000)
+    expect(deviceState.scanError).toBeNull()
+  })
+
+  it('an ANT+ connect that does not answer in 15 s times out', async () => {
+    noAdapter({ connect_ant: () => new Promise(() => {}) })
+    const connecting = connectAnt(false, true)
+    await vi.advanceTimersByTimeAsync(15_000)
+    await connecting
+    expect(deviceState.scanError).toBe('ANT+ failed: Connection timed out. Try unplugging and re-inserting the USB stick.')
+    expect(deviceState.hrConnected).toBe(false)
+    expect(deviceState.isConnecting).toBe(false)
+  })
+})
+
+describe('device log', () => {
+  it('keeps the newest 50 lines, newest first', () => {
+    for (let i = 1; i <= 51; i++) logDevice(`line ${i}`)
+    expect(deviceState.bleLog).toHaveLength(50)
+    expect(deviceState.bleLog[0]).toMatch(/\] line 51$/)
+    expect(deviceState.bleLog[49]).toMatch(/\] line 2$/)
+  })
+})

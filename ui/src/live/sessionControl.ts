@@ -1,0 +1,301 @@
+// The session controller: moves the live-session store through preview,
+// recording and stop by calling the back end's session commands, and follows
+// the preview's heart-rate, power, dynamics and model events.
+//
+// A second click while a start or a stop is on its way does nothing: each
+// transition holds a flag until the back end has answered.
+import { reactive } from 'vue'
+import { deviceState } from '../devices/deviceState'
+import { stopScanning } from '../devices/scan'
+import { invokeCommand, listenEvent } from '../frame/backend'
+import { exitFullscreen } from '../frame/layout'
+import { logger } from '../frame/logger'
+import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
+import {
+  finiteOrNull,
+  liveSession,
+  resetLiveSessionState,
+  shiftHistory,
+  currentStage,
+  type ActivityType,
+  type CyclingDynamics,
+  type MetabolicMode,
+} from './liveSession'
+
+export const SCAN_SETTLE_MS = 500
+export const POWER_WINDOW_MS = 3000
+
+export const sessionSavedState = reactive({
+  show: false,
+  sessionId: null as string | null,
+  defaultName: '',
+  durationSeconds: 0,
+  breathCount: 0,
+})
+
+// Outside the reactive state.
+let tickTimer: ReturnType<typeof setInterval> | undefined
+let clockOrigin: number | null = null
+let powerSamples: { at: number; watts: number }[] = []
+let subscriptions: (() => void)[] = []
+let chartSeekHandler: ((second: number) => void) | null = null
+let starting = false
+let transitionId = 0
+
+const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
+const capitalised = (text: string) => text.charAt(0).toUpperCase() + text.slice(1)
+const twoDigits = (n: number) => String(n).padStart(2, '0')
+
+/** "07:05" for 425 s. */
+export function minutesSeconds(totalSeconds: number): string {
+  const s = Math.max(0, Math.floor(totalSeconds))
+  return `${twoDigits(Math.floor(s / 60))}:${twoDigits(s % 60)}`
+}
+
+/** The saved dialog's proposed name: "Cycling — 07:05". */
+export function defaultSessionName(activityType: string, durationSeconds: number): string {
+  return `${capitalised(activityType)} — ${minutesSeconds(durationSeconds)}`
+}
+
+export function isTransitionRunning(): boolean {
+  return starting
+}
+
+function stopTimer(): void {
+  if (tickTimer !== undefined) clearInterval(tickTimer)
+  tickTimer = undefined
+}
+
+function endSubscriptions(): void {
+  for (const end of subscriptions) end()
+  subscriptions = []
+}
+
+/** The store back to its start, with the controller's own state. */
+export function resetLiveSession(): void {
+  resetLiveSessionState()
+  clockOrigin = null
+  powerSamples = []
+}
+
+export function setChartSeekHandler(handler: ((second: number) => void) | null): void {
+  chartSeekHandler = handler
+}
+
+/** The handler the combined chart calls when a point is chosen, or null. */
+export function currentChartSeekHandler(): ((second: number) => void) | null {
+  return chartSeekHandler
+}
+
+/** Mean of the power samples of the last 3 s, or null when none remain. */
+export function power3sMean(now: number): number | null {
+  while (powerSamples.length > 0 && now - powerSamples[0].at > POWER_WINDOW_MS) powerSamples.shift()
+  if (powerSamples.length === 0) return null
+  return powerSamples.reduce((sum, s) => sum + s.watts, 0) / powerSamples.length
+}
+
+function tick(): void {
+  const now = Date.now()
+  if (clockOrigin !== null) liveSession.elapsedSeconds = Math.floor((now - clockOrigin) / 1000)
+  liveSession.currentPower3s = power3sMean(now)
+}
+
+function startTimer(): void {
+  stopTimer()
+  clockOrigin = Date.now()
+  tickTimer = setInterval(tick, 1000)
+}
+
+/** A "power-data" payload: power, the 3-s mean, cadence and pedal balance. */
+export function applyPower(payload: unknown, now = Date.now()): void {
+  if (typeof payload !== 'object' || payload === null) return
+  const p = payload as Record<string, unknown>
+  const watts = finiteOrNull(p.powerWatts)
+  if (watts !== null) {
+    liveSession.currentPower = watts
+    powerSamples.push({ at: now, watts })
+    liveSession.currentPower3s = power3sMean(now)
+  }
+  const cadence = finiteOrNull(p.cadenceRpm)
+  if (cadence !== null) {
+    liveSession.currentCadence = cadence
+    liveSession.lastCadenceAt = now
+  }
+  const balance = finiteOrNull(p.pedalBalancePct)
+  if (balance !== null) {
+    liveSession.currentBalanceRight = Math.round(balance)
+    liveSession.currentBalanceLeft = 100 - Math.round(balance)
+  }
+}
+
+function subscribe(): void {
+  subscriptions.push(
+    listenEvent('hr-data', (payload) => {
+      const bpm = finiteOrNull((payload as Record<string, unknown> | null)?.heartRateBpm)
+      if (bpm !== null) liveSession.currentHr = bpm
+    }),
+    listenEvent('power-data', (payload) => applyPower(payload)),
+    listenEvent('cycling-dynamics', (payload) => {
+      liveSession.currentDynamics = (payload ?? null) as CyclingDynamics | null
+    }),
+    listenEvent('metabolic-mode', (payload) => {
+      liveSession.metabolicMode = (payload ?? null) as MetabolicMode | null
+    }),
+  )
+}
+
+/** The trainer follows a stage's power (or rides free without one), only when
+ *  it accepts a target power. */
+export async function pushTrainerTarget(stage: ProtocolStage | null): Promise<void> {
+  if (!deviceState.ftmsAvailable) return
+  if (stage?.targetWatts === undefined) {
+    await invokeCommand('set_trainer_free_ride').catch((e) => logger.warn(`[FTMS] Failed to set free-ride: ${errorText(e)}`))
+  } else {
+    await invokeCommand('set_trainer_target_power', { watts: stage.targetWatts }).catch((e) =>
+      logger.warn(`[FTMS] Failed to set target power: ${errorText(e)}`),
+    )
+  }
+}
+
+async function releaseTrainer(): Promise<void> {
+  if (!deviceState.ftmsAvailable) return
+  await invokeCommand('stop_trainer_control').catch((e) =>
+    logger.warn(`[FTMS] Failed to release trainer control: ${errorText(e)}`),
+  )
+}
+
+function parseMode(answer: unknown): MetabolicMode | null {
+  const value = typeof answer === 'string' ? JSON.parse(answer) : answer
+  return value && typeof value === 'object' ? (value as MetabolicMode) : null
+}
+
+/** Starts a preview with the demo or the real analyser. */
+export async function startPreview(activityType: ActivityType = 'general', protocolConfig?: ProtocolConfig | null): Promise<void> {
+  if (starting || liveSession.sessionPhase !== 'idle') return
+  starting = true
+  const id = ++transitionId
+  try {
+    resetLiveSession()
+    liveSession.activityType = activityType
+    liveSession.protocol = protocolConfig ?? null
+    liveSession.error = null
+    stopScanning()
+    await sleep(SCAN_SETTLE_MS)
+    if (deviceState.demoCalibre) await invokeCommand('start_demo_preview')
+    else await invokeCommand('start_preview_session', { recordRaw: deviceState.rawStreamEnabled })
+    if (id !== transitionId) return
+    liveSession.sessionPhase = 'preview'
+    void pushTrainerTarget(currentStage())
+    startTimer()
+    subscribe()
+    try {
+      liveSession.metabolicMode = parseMode(await invokeCommand('get_metabolic_mode'))
+    } catch (err) {
+      logger.warn(`[Session] Failed to fetch initial metabolic mode: ${errorText(err)}`)
+    }
+    logger.info(`[Session] Preview started (${activityType})`)
+  } catch (err) {
+    logger.error('[Session] Preview failed:', err)
+    liveSession.error = `Failed to start preview: ${errorText(err)}`
+  } finally {
+    starting = false
+  }
+}
+
+/** Turns the preview into a recording. */
+export async function startRecording(): Promise<void> {
+  if (liveSession.sessionPhase !== 'preview') {
+    logger.error('[Session] Can only start recording from preview')
+    return
+  }
+  if (starting) return
+  starting = true
+  const id = transitionId
+  try {
+    const config = liveSession.protocol ? { ...liveSession.protocol } : null
+    if (config) delete config.jumps
+    const sessionId = await invokeCommand('begin_recording', {
+      activityType: liveSession.activityType,
+      protocolConfig: config ? JSON.stringify(config) : null,
+    })
+    if (id !== transitionId || liveSession.sessionPhase !== 'preview') {
+      // Stopped while the recording was being opened: close it again.
+      await invokeCommand('stop_live').catch((e) => logger.error('[Session] Stop failed:', e))
+      return
+    }
+    liveSession.currentSessionId = sessionId
+    if (deviceState.demoCalibre) {
+      await invokeCommand('update_session_name', {
+        sessionId,
+        name: `Demo — ${capitalised(liveSession.activityType)}`,
+      }).catch((e) => logger.error('Failed to update session:', e))
+    }
+    liveSession.sessionPhase = 'recording'
+    liveSession.isRecording = true
+    shiftHistory(-liveSession.elapsedSeconds)
+    liveSession.elapsedSeconds = 0
+    liveSession.breathCount = 0
+    startTimer()
+    liveSession.currentStageIndex = 0
+    liveSession.stageElapsedSeconds = 0
+    liveSession.protocolNotice = null
+    void pushTrainerTarget(currentStage())
+    logger.info(`[Session] Recording started, session ID: ${sessionId}`)
+  } catch (err) {
+    logger.error('[Session] Recording start failed:', err)
+    liveSession.error = `Failed to start recording: ${errorText(err)}`
+  } finally {
+    starting = false
+  }
+}
+
+/** Ends the preview or the recording; a recording opens the saved dialog. */
+export async function stopSession(): Promise<void> {
+  if (liveSession.sessionPhase === 'idle') return
+  transitionId++
+  const wasRecording = liveSession.sessionPhase === 'recording'
+  const sessionId = liveSession.currentSessionId
+  const rpeEntries = liveSession.rpeEntries
+  const activity = liveSession.activityType
+  const duration = liveSession.elapsedSeconds
+  const breaths = liveSession.breathCount
+  liveSession.sessionPhase = 'idle'
+  void releaseTrainer()
+  try {
+    if (wasRecording) {
+      if (sessionId && rpeEntries.length > 0) {
+        try {
+          await invokeCommand('save_session_rpe', { sessionId, rpeData: JSON.stringify(rpeEntries) })
+          logger.info(`[Session] Saved ${rpeEntries.length} RPE entries`)
+        } catch (err) {
+          logger.error('[Session] Failed to save RPE data:', err)
+        }
+      }
+      await invokeCommand('stop_live')
+      logger.info(`[Session] Stopped recording, session ID: ${sessionId}`)
+      Object.assign(sessionSavedState, {
+        sessionId,
+        defaultName: defaultSessionName(activity, duration),
+        durationSeconds: duration,
+        breathCount: breaths,
+        show: true,
+      })
+    } else if (!deviceState.demoCalibre) {
+      await invokeCommand('stop_preview')
+      logger.info('[Session] Preview stopped')
+    }
+  } catch (err) {
+    logger.error('[Session] Stop failed:', err)
+  } finally {
+    exitFullscreen()
+    stopTimer()
+    endSubscriptions()
+    resetLiveSession()
+  }
+}
+
+export function closeSessionSaved(): void {
+  sessionSavedState.show = false
+  sessionSavedState.sessionId = null
+}
