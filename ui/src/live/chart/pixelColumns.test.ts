@@ -3,26 +3,11 @@ import { breaths, seeded } from '../../testing/breaths'
 import type { HistoryPoint } from '../tiles/historyPoint'
 import { ChartModel } from './chartModel'
 import { DEFAULT_COLUMNS, plotColumns } from './pixelColumns'
-import { SERIES } from './series'
 import { SeriesTrack } from './seriesTrack'
+import { pointsOf, seriesDef, valuesByDefinition } from './seriesTesting'
 import { svgNumber } from './svgNumber'
 
-const def = (key: string) => SERIES.find((s) => s.key === key)!
-
-function drawn(track: SeriesTrack): string[] {
-  // Each chunk after the first starts with the last point of the one before.
-  return track.polylines().flatMap((text, i) => (text ? text.split(' ').slice(i === 0 ? 0 : 1) : []))
-}
-
-// The drawn value of every breath as the series defines it (null: no point).
-function values(h: HistoryPoint[], key: string, smooth: boolean): (number | null)[] {
-  const raw = h.map((p) => def(key).value(p))
-  if (!smooth) return raw
-  return raw.map((_, i) => {
-    const w = raw.slice(Math.max(0, i - 2), i + 3).filter((v): v is number => v !== null)
-    return w.length ? w.reduce((a, b) => a + b) / w.length : null
-  })
-}
+const def = seriesDef
 
 const text = (h: HistoryPoint[], i: number, v: number, key: string) => `${svgNumber(h[i].second, 2)},${svgNumber(v, def(key).precision)}`
 
@@ -43,8 +28,8 @@ describe('the lines keep the first, lowest, highest and last breath of each colu
       const track = new SeriesTrack(def('vo2'), smooth, cols)
       // breath by breath, so that the columns widen and merge on the way
       for (let n = 1; n <= h.length; n++) track.append(h, n - 1, n)
-      const points = drawn(track)
-      const v = values(h, 'vo2', smooth)
+      const points = pointsOf(track)
+      const v = valuesByDefinition(h, 'vo2', smooth)
       const present = v.flatMap((x, i) => (x === null ? [] : [i]))
 
       // the column width: more than one pixel column, at most two (or the narrowest width)
@@ -90,7 +75,7 @@ describe('the lines keep the first, lowest, highest and last breath of each colu
   it('a flat series stays one flat line', () => {
     const track = new SeriesTrack(def('vo2'), false, 100)
     track.append(breaths(5000, 1, () => ({ vo2: 2000 })), 0)
-    const points = drawn(track)
+    const points = pointsOf(track)
     expect(new Set(points.map((p) => p.split(',')[1]))).toEqual(new Set(['2000']))
     expect(points.length).toBeLessThanOrEqual(200)
   })
