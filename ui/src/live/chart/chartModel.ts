@@ -64,11 +64,9 @@ export class ChartModel {
   private history: readonly HistoryPoint[] = []
   private columns = DEFAULT_COLUMNS
 
-  /** The plot's pixel columns (the chart's measured width); a change reduces every series again. */
+  /** The plot's pixel columns (the chart's measured width); a series is reduced again when next shown. */
   setColumns(columns: number): void {
-    if (columns === this.columns) return
     this.columns = columns
-    for (const track of this.tracks.values()) track.columns = columns
   }
 
   /** Takes in the breaths added since the last call, at most `limit` of them;
@@ -97,6 +95,7 @@ export class ChartModel {
       track.append(this.history, 0, this.count)
       this.tracks.set(id, track)
     }
+    track.columns = this.columns
     return track
   }
 
