@@ -13,7 +13,8 @@
 //                subscriptions and notification streams
 //
 // Handles are shared pointers: a copy is cheap and every copy refers to the
-// same adapter or peripheral.
+// same adapter or peripheral. Await each call where it is made: the
+// arguments it takes by reference must live until it has answered.
 #include <cstdint>
 #include <expected>
 #include <memory>

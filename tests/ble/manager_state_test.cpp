@@ -1,7 +1,6 @@
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+
+#include "ble/support/run_here.h"
 
 #include "ble/characteristics.h"
 #include "ble/manager.h"
@@ -14,12 +13,7 @@ using testing::FakePeripheral;
 
 template <class T>
 T run(boost::asio::awaitable<T> task) {
-  boost::asio::io_context io;
-  std::optional<T> out;
-  auto body = [&]() -> boost::asio::awaitable<void> { out.emplace(co_await std::move(task)); };
-  boost::asio::co_spawn(io, body, boost::asio::detached);
-  io.run();
-  return std::move(*out);
+  return testing::run_here(std::move(task));
 }
 
 DeviceInfo sensor(const char* id, DeviceType type) { return {.id = id, .name = id, .device_type = type}; }

@@ -1,5 +1,6 @@
 #include "ble/qt/qt_peripheral.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QLowEnergyDescriptor>
@@ -19,6 +20,15 @@ constexpr auto kDiscoverLimit = 30s;
 constexpr auto kExchangeLimit = 10s;
 
 std::string text_of(const QString& s) { return s.toStdString(); }
+
+// Completes the oldest exchange waiting for this characteristic, if any.
+template <class Queue, class Value>
+void complete(Queue& queue, const Uuid& uuid, Value value) {
+  auto it = std::find_if(queue.begin(), queue.end(), [&](const auto& p) { return p.uuid == uuid; });
+  if (it == queue.end()) return;
+  it->done(std::move(value));
+  queue.erase(it);
+}
 
 template <class T>
 auto fails(std::string text) {
@@ -202,25 +212,11 @@ void QtPeripheral::watch(QLowEnergyService* s) {
                    });
   QObject::connect(s, &QLowEnergyService::characteristicRead, s,
                    [weak](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-                     auto self = weak.lock();
-                     if (!self) return;
-                     const Uuid u = from_qt(c.uuid());
-                     auto it = std::find_if(self->reads_.begin(), self->reads_.end(),
-                                            [&](const PendingBytes& p) { return p.uuid == u; });
-                     if (it == self->reads_.end()) return;
-                     it->done(bytes_of(value));
-                     self->reads_.erase(it);
+                     if (auto self = weak.lock()) complete(self->reads_, from_qt(c.uuid()), BytesResult(bytes_of(value)));
                    });
   QObject::connect(s, &QLowEnergyService::characteristicWritten, s,
                    [weak](const QLowEnergyCharacteristic& c, const QByteArray&) {
-                     auto self = weak.lock();
-                     if (!self) return;
-                     const Uuid u = from_qt(c.uuid());
-                     auto it = std::find_if(self->writes_.begin(), self->writes_.end(),
-                                            [&](const PendingVoid& p) { return p.uuid == u; });
-                     if (it == self->writes_.end()) return;
-                     it->done(VoidResult{});
-                     self->writes_.erase(it);
+                     if (auto self = weak.lock()) complete(self->writes_, from_qt(c.uuid()), VoidResult{});
                    });
   QObject::connect(s, &QLowEnergyService::descriptorWritten, s,
                    [weak, s](const QLowEnergyDescriptor& d, const QByteArray&) {
@@ -229,12 +225,7 @@ void QtPeripheral::watch(QLowEnergyService* s) {
                      // The characteristic whose configuration this is.
                      for (const QLowEnergyCharacteristic& c : s->characteristics()) {
                        if (c.clientCharacteristicConfiguration() != d) continue;
-                       const Uuid u = from_qt(c.uuid());
-                       auto it = std::find_if(self->cccd_writes_.begin(), self->cccd_writes_.end(),
-                                              [&](const PendingVoid& p) { return p.uuid == u; });
-                       if (it == self->cccd_writes_.end()) return;
-                       it->done(VoidResult{});
-                       self->cccd_writes_.erase(it);
+                       complete(self->cccd_writes_, from_qt(c.uuid()), VoidResult{});
                        return;
                      }
                    });

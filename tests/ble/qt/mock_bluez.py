@@ -11,7 +11,7 @@ on it, adds the adapter hci0 and three devices, and gives the analyser
                     desc 00002902 on fff1
 
 Prints "DBUS_SYSTEM_BUS_ADDRESS=<address>" once ready, then obeys lines on
-standard input: "remove-adapter", "stop-bluez" (org.bluez leaves the bus) and
+standard input: "power-off" (hci0), "remove-adapter", "stop-bluez" (org.bluez leaves the bus) and
 "notify <hex>" (fff1 sends the bytes). Ends when standard input closes.
 """
 import os
@@ -124,7 +124,10 @@ self.EmitSignal('{PROPS}', 'PropertiesChanged', 'sa{{sv}}as',
         words = line.split()
         if not words:
             continue
-        if words[0] == 'remove-adapter':
+        if words[0] == 'power-off':
+            adapter = dbus.Interface(bus.get_object('org.bluez', '/org/bluez/hci0'), PROPS)
+            adapter.Set('org.bluez.Adapter1', 'Powered', dbus.Boolean(False))
+        elif words[0] == 'remove-adapter':
             bluez.RemoveAdapterWithDevices('hci0')
         elif words[0] == 'stop-bluez':
             server.terminate()

@@ -170,9 +170,16 @@ TEST_F(QtBackend, ConnectsDiscoversReadsWritesAndNotifies) {
   EXPECT_FALSE(run(stream->recv()));  // the stream ended with the link
 }
 
-TEST_F(QtBackend, WithoutTheAdapterOrWithoutBluezThereIsNoAdapter) {
+TEST_F(QtBackend, AnAdapterSwitchedOffDoesNotScanAndWithoutItOrBluezThereIsNone) {
   BleManager manager(central);
-  ASSERT_TRUE(run(manager.scan(0)));
+  auto on = run(manager.scan(0));
+  ASSERT_TRUE(on);
+  EXPECT_TRUE(on->scanning);
+  order("power-off");
+  auto off = run(manager.scan(0));
+  ASSERT_TRUE(off);
+  EXPECT_FALSE(off->scanning);  // the probe answers false for it
+  EXPECT_TRUE(off->devices.empty());
   order("remove-adapter");
   auto none = run(manager.scan(0));
   ASSERT_FALSE(none);
