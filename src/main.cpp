@@ -11,6 +11,7 @@
 
 #include "app/invoke_handler.h"
 #include "app/lifecycle.h"
+#include "ble/qt/qt_central.h"
 #include "log/log.h"
 #include "platform/bridge.h"
 #include "platform/context.h"
@@ -51,6 +52,8 @@ int run(int argc, char** argv) {
   const auto data_dir = platform::app_data_dir();
   deps.app_data_dir = [data_dir] { return data_dir; };
   deps.downloads_dir = platform::downloads_dir;
+  // Qt Bluetooth is reached only at the first Bluetooth command.
+  deps.ble_central = ble::qt::make_qt_central();
   platform::SetupThread setup(std::move(deps), [&app_context, &bridge](platform::SetupThread::Outcome state) {
     if (!state) {
       std::fprintf(stderr, "%s\n", app::fatal_setup_text(state.error()).c_str());

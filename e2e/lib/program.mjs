@@ -22,8 +22,10 @@ function freePort() {
 export const outputDir = resolve(import.meta.dirname, '..', '..', 'test-output', 'e2e')
 
 export class Program {
-  constructor({ home } = {}) {
+  /** `env`: variables added to the program's environment. */
+  constructor({ home, env } = {}) {
     this.home = home ?? mkdtempSync(join(tmpdir(), 'ventalora-e2e-'))
+    this.extraEnv = env ?? {}
     this.dataDir = join(this.home, 'data')
     this.log = ''
     this.exited = null
@@ -59,6 +61,7 @@ export class Program {
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${wanted}`,
+      ...this.extraEnv,
     }
     this.child = spawn(process.env.VENTALORA_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
     this.exitPromise = new Promise((res) => {

@@ -52,7 +52,8 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
 
   auto state = std::make_shared<AppState>();
   state->db_path = db_path;
-  state->ble_manager = runtime::make_shared_cell<ble::BleManager>();
+  if (deps.clock) state->clock = deps.clock;
+  state->ble_manager = runtime::make_shared_cell<ble::BleManager>(ble::BleManager(deps.ble_central, state->clock));
   state->ant_manager = runtime::make_shared_cell<std::unique_ptr<ant::AntManager>>(std::move(ant));
   state->current_session_id = runtime::make_shared_cell<std::optional<std::string>>();
   state->live_clock = runtime::make_shared_cell<std::optional<std::chrono::steady_clock::time_point>>();

@@ -22,6 +22,11 @@ struct SetupDeps {
   std::function<std::expected<std::filesystem::path, std::string>()> downloads_dir;
   // Opens the ANT USB stick; defaults to the real one.
   std::function<std::expected<std::unique_ptr<ant::AntManager>, std::string>()> open_ant;
+  // The platform's Bluetooth; none: no adapter is ever found. Nothing of it
+  // may be opened before the first Bluetooth command.
+  std::shared_ptr<ble::Central> ble_central;
+  // The time seam of the commands and tasks; none: the real clock.
+  std::shared_ptr<runtime::Clock> clock;
 };
 
 // Runs the setup steps in order; the first failure ends it with its text.

@@ -2,6 +2,24 @@
 
 namespace ventalora::ble {
 
+BleManager::BleManager(std::shared_ptr<Central> central, std::shared_ptr<runtime::Clock> clock)
+    : event_log(std::make_shared<BleEventLog>(clock)), central_(std::move(central)), clock_(std::move(clock)) {}
+
+void set_device_adapter(SpiroConnection& spiro, AdapterHandle adapter) { spiro.adapter = std::move(adapter); }
+
+DeviceStatus BleManager::device_status() const {
+  DeviceStatus status;
+  if (connected_analyser() && spiro_info) {
+    status.spiro_connected = true;
+    status.spiro_device_type = spiro_info->device_type;
+    status.spiro_serial = spiro_info->serial_number;
+    status.battery = spiro_info->battery;
+  }
+  status.hr_connected = first_sensor(DeviceType::HeartRate) != nullptr;
+  status.power_connected = first_sensor(DeviceType::CyclingPower) != nullptr;
+  return status;
+}
+
 boost::asio::awaitable<std::expected<LiveStreams, std::string>> BleManager::start_live_mode(LiveOptions options) {
   if (!spiro.kind) co_return std::unexpected(std::string("No spirometry device connected"));
   if (!spiro.driver) co_return std::unexpected(std::string("Not connected"));

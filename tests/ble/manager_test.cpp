@@ -1,11 +1,9 @@
 #include "ble/manager.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "ble/support/fake_drivers.h"
+#include "ble/support/run_here.h"
 
 namespace ventalora::ble {
 namespace {
@@ -15,12 +13,7 @@ using testing::FakeSensorDriver;
 
 template <class T>
 T run(boost::asio::awaitable<T> task) {
-  boost::asio::io_context io;
-  std::optional<T> out;
-  auto body = [&]() -> boost::asio::awaitable<void> { out.emplace(co_await std::move(task)); };
-  boost::asio::co_spawn(io, body, boost::asio::detached);
-  io.run();
-  return std::move(*out);
+  return testing::run_here(std::move(task));
 }
 
 TEST(BleManager, AFreshManagerHasNothingToStream) {

@@ -20,6 +20,7 @@
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "app/support/call_recorder.h"
+#include "support/fake_ble.h"
 #include "support/recorded_events.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +34,8 @@ class LiveApp : public ::testing::Test {
     deps.open_ant = []() -> std::expected<std::unique_ptr<ant::AntManager>, std::string> {
       return std::unexpected(std::string("No ANT+ USB dongle found"));
     };
+    deps.ble_central = central;
+    deps.clock = clock;
     auto state = app::setup_app(deps);
     if (!state) throw std::runtime_error(state.error());
     (*state)->clock = clock;
@@ -81,6 +84,8 @@ class LiveApp : public ::testing::Test {
   }
 
   std::shared_ptr<runtime::ManualClock> clock = std::make_shared<runtime::ManualClock>();
+  // The Bluetooth world: no adapter until a test adds one.
+  std::shared_ptr<ventalora::testing::FakeCentral> central = std::make_shared<ventalora::testing::FakeCentral>();
   std::shared_ptr<RecordedEvents> sink = std::make_shared<RecordedEvents>();
   runtime::Runtime rt{2};
   app::AppContext ctx;
