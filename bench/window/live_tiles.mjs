@@ -10,7 +10,8 @@
 //
 //   time window_panel_breath_first_100 MS ms budget 16.7 ms (SHARE %, VERDICT)
 //   time window_panel_breath_last_100_of_N ...   (window_chart_* with --chart-only)
-//   time window_chart_full_N ...
+//   time window_chart_full_N ...      (the first frame over a session not seen yet)
+//   time window_chart_redraw_N ...    (the whole session drawn at once)
 //
 // (see bench/README.md). No library does this work: no ratio line.
 import { execFileSync, spawnSync } from 'node:child_process'
@@ -53,6 +54,7 @@ try {
   line(`${prefix}_breath_first_100`, result.breath_first_100)
   line(`${prefix}_breath_last_100_of_${breaths}`, result.breath_last_100)
   line(`window_chart_full_${breaths}`, result.chart_full)
+  line(`window_chart_redraw_${breaths}`, result.chart_redraw)
 } finally {
   await program.stop()
 }

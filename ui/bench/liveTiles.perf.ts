@@ -11,12 +11,14 @@
 // - breath_panel: per breath, the mounted panel with the groups, one trend
 //   and the chart, from the history's growth to the patched page (jsdom), for
 //   breaths 1-100 and for the last 100;
-// - chart_breath: per breath, the chart alone over the whole session (the
-//   newest breath added to the full chart), mounted and patched;
+// - chart_breath: per breath, the chart alone, mounted and patched, for
+//   breaths 1-100 and for the last 100 of the session;
 // - chart_full: the whole chart drawn from a full history it has not seen (a
 //   report's replay): the chart takes it in over several frames; the slowest
 //   frame's computations, the first frame mounted, and, for comparison, the
-//   computations of all of it at once.
+//   computations of all of it at once; and the full redraw: a chart mounted
+//   over the whole session already taken in (its lines reduced to the plot's
+//   784 pixel columns), its first frame.
 // Each line: `time NAME MEDIAN_MS ms budget 16.7 ms (SHARE)`, the median over
 // REPETITIONS runs. No library does this work, so there is no ratio line.
 // jsdom stands in for the page: the browser's own layout and painting of the
@@ -33,7 +35,7 @@ import { HistoryStats } from '../src/live/tiles/historyStats'
 import MetricsPanel from '../src/live/tiles/MetricsPanel.vue'
 import { mainTiles, tileGroups } from '../src/live/tiles/tiles'
 import { TrendModel } from '../src/live/tiles/trendModel'
-import { liveOf, session } from './session'
+import { chartTakenIn, liveOf, session } from './session'
 
 const BREATHS = Number(process.env.BREATHS ?? 10_800)
 const REPETITIONS = Number(process.env.REPETITIONS ?? 7)
@@ -128,15 +130,30 @@ async function panel(): Promise<{ first: number; last: number }> {
   return { first, last }
 }
 
-async function chartPerBreath(): Promise<number> {
+async function chartPerBreath(): Promise<{ first: number; last: number }> {
   const m = mountOver((history, state) => h(CombinedChart, { history, historyVersion: state.version }))
+  await m.grow(1)
+  const first = await timedBreaths(m, 1)
   await m.grow(all.length - SAMPLE)
   const last = await timedBreaths(m, all.length - SAMPLE)
   m.unmount()
-  return last
+  return { first, last }
 }
 
-async function chartFull(): Promise<{ slice: number; whole: number; firstFrame: number }> {
+async function mountedFirstFrame(history: HistoryPoint[]): Promise<number> {
+  const root = document.createElement('div')
+  document.body.appendChild(root)
+  const start = performance.now()
+  const app = createApp({ render: () => h(CombinedChart, { history, historyVersion: 1 }) })
+  app.use(i18n).mount(root)
+  await nextTick()
+  const time = performance.now() - start
+  app.unmount()
+  root.remove()
+  return time
+}
+
+async function chartFull(): Promise<{ slice: number; whole: number; firstFrame: number; redraw: number }> {
   // The computations taken in frame by frame, as the chart does (the slowest
   // slice), and all at once.
   const sliced = new ChartModel()
@@ -153,17 +170,12 @@ async function chartFull(): Promise<{ slice: number; whole: number; firstFrame: 
   chart.view(VISIBLE, true, [])
   const whole = performance.now() - start
   // Mounted over a history it has not seen (models are kept per history array): its first frame.
+  const firstFrame = await mountedFirstFrame(all.slice())
+  // Mounted over a history whose model has taken in every breath: the whole chart drawn at once.
   const history = all.slice()
-  const root = document.createElement('div')
-  document.body.appendChild(root)
-  start = performance.now()
-  const app = createApp({ render: () => h(CombinedChart, { history, historyVersion: 1 }) })
-  app.use(i18n).mount(root)
-  await nextTick()
-  const firstFrame = performance.now() - start
-  app.unmount()
-  root.remove()
-  return { slice, whole, firstFrame }
+  chartTakenIn(history)
+  const redraw = await mountedFirstFrame(history)
+  return { slice, whole, firstFrame, redraw }
 }
 
 function line(name: string, ms: number) {
@@ -175,8 +187,8 @@ function line(name: string, ms: number) {
 it('live tiles and chart over a long session', async () => {
   const updates: { first: number; last: number }[] = []
   const panels: { first: number; last: number }[] = []
-  const charts: number[] = []
-  const fulls: { slice: number; whole: number; firstFrame: number }[] = []
+  const charts: { first: number; last: number }[] = []
+  const fulls: { slice: number; whole: number; firstFrame: number; redraw: number }[] = []
   for (let r = 0; r < REPETITIONS; r++) {
     updates.push(computations())
     panels.push(await panel())
@@ -187,7 +199,9 @@ it('live tiles and chart over a long session', async () => {
   line(`breath_update_last_100_of_${BREATHS}`, median(updates.map((x) => x.last)))
   line('breath_panel_first_100', median(panels.map((x) => x.first)))
   line(`breath_panel_last_100_of_${BREATHS}`, median(panels.map((x) => x.last)))
-  line(`chart_breath_last_100_of_${BREATHS}`, median(charts))
+  line('chart_breath_first_100', median(charts.map((x) => x.first)))
+  line(`chart_breath_last_100_of_${BREATHS}`, median(charts.map((x) => x.last)))
+  line(`chart_full_${BREATHS}_redraw_mounted`, median(fulls.map((x) => x.redraw)))
   line(`chart_full_${BREATHS}_slowest_frame_computations`, median(fulls.map((x) => x.slice)))
   line(`chart_full_${BREATHS}_first_frame_mounted`, median(fulls.map((x) => x.firstFrame)))
   line(`chart_full_${BREATHS}_at_once_computations`, median(fulls.map((x) => x.whole)))

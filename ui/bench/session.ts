@@ -1,5 +1,7 @@
 // The benchmarks' session: a breath a second for `count` breaths, a load that
 // rises through the session, with heart rate, power and end-tidal gas.
+import { chartModelFor } from '../src/live/chart/chartModel'
+import { SERIES } from '../src/live/chart/series'
 import type { HistoryPoint, LiveValues } from '../src/live/tiles/historyPoint'
 
 export function session(count: number): HistoryPoint[] {
@@ -24,4 +26,11 @@ export function liveOf(p: HistoryPoint): LiveValues {
     currentBreathRate: p.breathRate, currentMinuteVentilation: p.minuteVentilation, currentOxygenPct: p.feO2Pct ?? null,
     currentCo2Pct: p.feCo2Pct ?? null, currentPressureHpa: 1000, stageElapsedSeconds: 0,
   }
+}
+
+/** Takes a whole history into its chart model, with the series a chart shows at start. */
+export function chartTakenIn(history: HistoryPoint[]): void {
+  const model = chartModelFor(history)
+  model.sync(history)
+  model.view(new Set(SERIES.filter((d) => d.shownAtStart).map((d) => d.key)), true, [])
 }

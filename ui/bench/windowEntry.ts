@@ -6,7 +6,10 @@
 // - breath_first_100, breath_last_100: per breath, from the history's growth
 //   through the patched page to its style and layout (read back at once);
 // - chart_full: the chart mounted over the whole session, which it takes in
-//   over several frames: its first frame, through style and layout.
+//   over several frames: its first frame, through style and layout;
+// - chart_redraw: the chart mounted over the whole session already taken in
+//   (every breath drawn, reduced to the plot's pixel columns): its first
+//   frame, through style and layout.
 import { createApp, h, nextTick, reactive } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '../src/frame/locale'
@@ -14,7 +17,7 @@ import { routes } from '../src/router/routes'
 import CombinedChart from '../src/live/chart/CombinedChart.vue'
 import type { HistoryPoint } from '../src/live/tiles/historyPoint'
 import MetricsPanel from '../src/live/tiles/MetricsPanel.vue'
-import { liveOf, session } from './session'
+import { chartTakenIn, liveOf, session } from './session'
 
 const SAMPLE = 100
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
@@ -72,8 +75,9 @@ async function panel(all: HistoryPoint[], what: string) {
   return { breath_first_100: median(first), breath_last_100: median(last) }
 }
 
-async function chartFull(all: HistoryPoint[]) {
+async function chartFull(all: HistoryPoint[], takenIn = false) {
   const history = all.slice()
+  if (takenIn) chartTakenIn(history)
   const root = layer()
   await frame()
   const start = performance.now()
@@ -91,14 +95,17 @@ async function run(breaths: number, repetitions: number, what = 'panel') {
   const all = session(breaths)
   const runs = []
   const full = []
+  const redraw = []
   for (let r = 0; r < repetitions; r++) {
     runs.push(await panel(all, what))
     full.push(await chartFull(all))
+    redraw.push(await chartFull(all, true))
   }
   return {
     breath_first_100: median(runs.map((x) => x.breath_first_100)),
     breath_last_100: median(runs.map((x) => x.breath_last_100)),
     chart_full: median(full),
+    chart_redraw: median(redraw),
   }
 }
 

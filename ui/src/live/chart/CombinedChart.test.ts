@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import { i18n } from '../../frame/locale'
-import { breaths } from '../../testing/breaths'
+import { breaths, seeded } from '../../testing/breaths'
 import type { HistoryPoint } from '../tiles/historyPoint'
 import CombinedChart from './CombinedChart.vue'
 
@@ -107,5 +107,32 @@ describe('CombinedChart', () => {
       await nextTick()
     }
     expect(lastTick()).toBe('65m') // all 4000: 0 … 3999 s
+  })
+
+  it('draws at most four points per pixel column of its measured width, and measures again on a resize', async () => {
+    let resized: ((entries: { contentRect: { width: number } }[]) => void) | null = null
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: typeof resized) {
+          resized = callback
+        }
+        observe() {}
+        disconnect() {}
+      },
+    )
+    const random = seeded(3)
+    const w = chart(breaths(900, 1, () => ({ vo2: 1000 + random() * 2000 })))
+    const points = () => w.findAll('[data-series="vo2"] polyline').reduce((n, p, i) => n + (p.attributes('points') ?? '').split(' ').length - (i > 0 ? 1 : 0), 0)
+    const unmeasured = points()
+    expect(unmeasured).toBeLessThanOrEqual(4 * 784)
+    resized!([{ contentRect: { width: 225 } }]) // 196 pixel columns
+    await nextTick()
+    expect(points()).toBeLessThanOrEqual(4 * 196)
+    expect(points()).toBeLessThan(unmeasured)
+    resized!([{ contentRect: { width: 900 } }])
+    await nextTick()
+    expect(points()).toBe(unmeasured)
+    vi.unstubAllGlobals()
   })
 })

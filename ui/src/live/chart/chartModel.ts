@@ -1,6 +1,7 @@
 // The combined chart's drawing, worked out from the breath history: what the
 // component shows, in view-box units. The series' point texts are kept per
-// series and smoothing mode and only extended as breaths arrive; a history
+// series and smoothing mode, reduced to the plot's pixel columns, and only
+// extended as breaths arrive; a history
 // that was emptied, started again or moved in time (the preview's breaths
 // turn negative when the recording starts) is taken in again from its start.
 import type { HistoryPoint, RpeMark } from '../tiles/historyPoint'
@@ -21,6 +22,7 @@ import {
   type Scale,
 } from './geometry'
 import { SERIES, type SeriesDef } from './series'
+import { DEFAULT_COLUMNS } from './pixelColumns'
 import { SeriesTrack } from './seriesTrack'
 import { svgNumber } from './svgNumber'
 import { perHistory } from '../tiles/perHistory'
@@ -60,6 +62,12 @@ export class ChartModel {
   private firstSecond = NaN
   private count = 0
   private history: readonly HistoryPoint[] = []
+  private columns = DEFAULT_COLUMNS
+
+  /** The plot's pixel columns (the chart's measured width); a series is reduced again when next shown. */
+  setColumns(columns: number): void {
+    this.columns = columns
+  }
 
   /** Takes in the breaths added since the last call, at most `limit` of them;
    *  true once the whole history is in. The view shows the breaths taken in. */
@@ -83,10 +91,11 @@ export class ChartModel {
     const id = `${def.key}/${smooth}`
     let track = this.tracks.get(id)
     if (!track) {
-      track = new SeriesTrack(def, smooth)
+      track = new SeriesTrack(def, smooth, this.columns)
       track.append(this.history, 0, this.count)
       this.tracks.set(id, track)
     }
+    track.columns = this.columns
     return track
   }
 

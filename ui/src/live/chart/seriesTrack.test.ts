@@ -1,26 +1,11 @@
 import { describe, expect, it } from 'vitest'
 import { breath, breaths, seeded } from '../../testing/breaths'
-import type { HistoryPoint } from '../tiles/historyPoint'
-import { SERIES, smoothAt } from './series'
+import { smoothAt } from './series'
 import { CHUNK, SeriesTrack } from './seriesTrack'
+import { pointsOf, seriesDef, valuesByDefinition } from './seriesTesting'
 import { svgNumber } from './svgNumber'
 
-const def = (key: string) => SERIES.find((s) => s.key === key)!
-
-// The series as written: each value, smoothed over the five breaths around it.
-function valuesByDefinition(h: HistoryPoint[], key: string, smooth: boolean): (number | null)[] {
-  const raw = h.map((p) => def(key).value(p))
-  if (!smooth) return raw
-  return raw.map((_, i) => {
-    const w = raw.slice(Math.max(0, i - 2), i + 3).filter((v): v is number => v !== null)
-    return w.length ? w.reduce((a, b) => a + b) / w.length : null
-  })
-}
-
-function pointsOf(track: SeriesTrack): string[] {
-  // Each chunk after the first starts with the last point of the one before.
-  return track.polylines().flatMap((text, i) => (text ? text.split(' ').slice(i === 0 ? 0 : 1) : []))
-}
+const def = seriesDef
 
 describe('the series values', () => {
   it.each([
