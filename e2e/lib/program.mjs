@@ -22,8 +22,11 @@ function freePort() {
 export const outputDir = resolve(import.meta.dirname, '..', '..', 'test-output', 'e2e')
 
 export class Program {
-  constructor({ home } = {}) {
+  /** `bin`: the program file to start (the built one by default); `env`: more environment. */
+  constructor({ home, bin, env } = {}) {
     this.home = home ?? mkdtempSync(join(tmpdir(), 'ventalora-e2e-'))
+    this.bin = bin ?? process.env.VENTALORA_BIN
+    this.extraEnv = env ?? {}
     this.dataDir = join(this.home, 'data')
     this.log = ''
     this.exited = null
@@ -59,8 +62,9 @@ export class Program {
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${wanted}`,
+      ...this.extraEnv,
     }
-    this.child = spawn(process.env.VENTALORA_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+    this.child = spawn(this.bin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
     this.exitPromise = new Promise((res) => {
       this.child.on('exit', (code, signal) => {
         this.exited = { code, signal }

@@ -26,10 +26,10 @@ describe('opening links', () => {
   let backend: ReturnType<typeof fakeBackend>
   beforeEach(() => {
     backend = fakeBackend({ 'plugin:opener|open_url': () => null })
-    window.ventaloraBackend = Promise.resolve({} as never)
+    window.qt = { webChannelTransport: {} }
   })
   afterEach(() => {
-    delete window.ventaloraBackend
+    delete window.qt
     vi.restoreAllMocks()
   })
 
@@ -42,7 +42,7 @@ describe('opening links', () => {
   })
 
   it('outside the program opens a new browsing context without opener', () => {
-    delete window.ventaloraBackend
+    delete window.qt
     const open = vi.spyOn(window, 'open').mockImplementation(() => null)
     openExternal('https://ventalora.org/x')
     openExternal('http://ventalora.org/x')

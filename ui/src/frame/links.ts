@@ -14,8 +14,9 @@ export function safeExternalUrl(text: string): string | null {
   }
 }
 
+// The program's window offers the channel's transport; a plain browser does not.
 function insideProgram(): boolean {
-  return typeof window !== 'undefined' && window.ventaloraBackend !== undefined
+  return typeof window !== 'undefined' && window.qt?.webChannelTransport != null
 }
 
 /** Opens a safe address in the system browser (a new browsing context without
