@@ -19,11 +19,13 @@ function calls(over: Partial<UpdateCalls> = {}): UpdateCalls {
 afterEach(() => localStorage.clear())
 
 describe('manual update check', () => {
-  it.each([
+  type Check = UpdateCalls['check']
+  const cases: [string, Check, string][] = [
     ['a newer release', async () => found, 'available'],
     ['none', async () => null, 'uptodate'],
-    ['a failure', async () => Promise.reject('Could not fetch the update manifest: Connection refused'), 'error'],
-  ] as const)('with %s ends %s', async (_what, check, phase) => {
+    ['a failure', () => Promise.reject('Could not fetch the update manifest: Connection refused'), 'error'],
+  ]
+  it.each(cases)('with %s ends %s', async (_what, check, phase) => {
     const flow = createUpdateFlow(calls({ check }))
     await flow.check()
     expect(flow.state.phase).toBe(phase)
