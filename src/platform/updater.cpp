@@ -167,6 +167,10 @@ void Updater::download_and_install(const update::Release& release, ProgressFn pr
             downloading_ = false;
             if (!d->failure && reply->error() == QNetworkReply::NoError) read_piece();
             if (d->failure) return done(std::unexpected(*d->failure));
+            // A release cut short says so, whatever the connection reports.
+            if (auto ok = d->budget.finish(); !ok && d->started && d->budget.received() > 0) {
+              return done(std::unexpected(ok.error()));
+            }
             if (auto failed = request_failure(reply, "update")) return done(std::unexpected(*failed));
             if (auto ok = d->budget.finish(); !ok) return done(std::unexpected(ok.error()));
             progress({Progress::Kind::finished, 0});

@@ -30,7 +30,6 @@ struct Answer {
 class PluginCallsTest : public ::testing::Test {
  protected:
   PluginCallsTest() {
-    vt::application();
     program_ = dir_.path() / "ventalora";
     std::ofstream(program_) << "old";
     platform::UpdaterSettings s;
@@ -54,6 +53,8 @@ class PluginCallsTest : public ::testing::Test {
     return answer.value_or(Answer{false, "no answer"});
   }
 
+  // The application object first: the server below needs it.
+  QCoreApplication& app_ = vt::application();
   vt::TempDir dir_;
   std::filesystem::path program_;
   vt::HttpServer server_;

@@ -49,7 +49,6 @@ std::string manifest(const QString& url, const std::string& signature, const cha
 class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() {
-    vt::application();
     program_ = dir_.path() / "ventalora";
     std::ofstream(program_, std::ios::binary) << kInstalled;
     std::filesystem::permissions(program_, std::filesystem::perms(0755));
@@ -102,6 +101,8 @@ class UpdaterTest : public ::testing::Test {
     return install(updater, **found);
   }
 
+  // The application object first: the server below needs it.
+  QCoreApplication& app_ = vt::application();
   static constexpr const char* kInstalled = "#!/bin/sh\necho installed program\n";
   vt::TempDir dir_;
   std::filesystem::path program_;
@@ -167,7 +168,8 @@ TEST_F(UpdaterTest, EveryFailureIsClearAndLeavesTheInstalledFileAlone) {
       {"tampered file", tampered, sign(key_, release_), {}, "The update's signature does not match the downloaded file"},
       {"wrong key", release_, sign(other_key, release_), {}, "The update's signature does not match the downloaded file"},
       {"truncated download", release_, sign(key_, release_),
-       {200, release_.left(1000), static_cast<std::uint64_t>(release_.size())}, ""},
+       {200, release_.left(1000), static_cast<std::uint64_t>(release_.size())},
+       "The update download ended early: 1000 of " + std::to_string(release_.size()) + " bytes arrived"},
       {"server error", release_, sign(key_, release_), {500, "boom"},
        "The update server answered 500 Server Error for the update"},
       {"malformed signature", release_, "bm90IGEgc2lnbmF0dXJl", {},
