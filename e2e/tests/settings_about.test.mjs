@@ -75,8 +75,9 @@ test('settings, about, links and an update installed and restarted', async () =>
     await click(program, '[data-locale="en"]')
     await waitForText(program, '[data-screen="settings"] h1', 'Settings')
 
-    // About: the version, and the channel stored and kept over a reload.
-    await click(program, '[data-testid="update-available"]')
+    // About (through the sidebar's version: what a check found is not kept
+    // over a reload): the version, and the channel stored and kept.
+    await click(program, '[data-testid="version"]')
     await waitFor(program, '[data-screen="about"]')
     await waitForText(program, '[data-testid="about-version"]', `v${VERSION}`)
     await type(program, '[data-testid="update-channel"]', 'alpha')
@@ -160,7 +161,8 @@ test('settings, about, links and an update installed and restarted', async () =>
     assert.ok(readFileSync(installed).equals(release), 'the release is installed')
     assert.equal(existsSync(marker), false)
 
-    await program.evaluate('window.__allowRestart(); true')
+    // Released after this call has answered: the window closes at once.
+    await program.evaluate('setTimeout(() => window.__allowRestart(), 100); true')
     const exit = await Promise.race([program.exitPromise, new Promise((r) => setTimeout(() => r(null), 30000))])
     assert.deepEqual(exit, { code: 0, signal: null }, program.log)
     assert.match(program.log, /Shutdown complete/)
