@@ -2,6 +2,7 @@
 # (it names the application-data folder) and where updates come from.
 # Override them with -D at configure time; they are written into one
 # generated header, build_settings.h.
+include_guard(GLOBAL)
 set(VENTALORA_APP_IDENTIFIER "org.ventalora.app" CACHE STRING
   "Reverse-domain application identifier; names the application-data folder")
 set(VENTALORA_UPDATE_ENDPOINT "https://updates.ventalora.org/update/alpha.json" CACHE STRING
@@ -21,3 +22,18 @@ endif()
 
 configure_file(${PROJECT_SOURCE_DIR}/src/build_settings.h.in
   ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+
+# The ANT+ network key: 16 hexadecimal digits (8 bytes), empty by default. A
+# build without it opens the ANT stick but refuses every ANT+ search and
+# stream. It is compiled into the ANT library only, never logged or shown.
+set(VENTALORA_ANT_NETWORK_KEY "" CACHE STRING
+  "ANT+ network key as 16 hexadecimal digits (empty: this build cannot search or stream ANT+)")
+if(NOT VENTALORA_ANT_NETWORK_KEY STREQUAL "" AND NOT VENTALORA_ANT_NETWORK_KEY MATCHES "^[0-9A-Fa-f]+$")
+  message(FATAL_ERROR "VENTALORA_ANT_NETWORK_KEY must be 16 hexadecimal digits")
+endif()
+string(LENGTH "${VENTALORA_ANT_NETWORK_KEY}" ant_key_length)
+if(NOT ant_key_length EQUAL 0 AND NOT ant_key_length EQUAL 16)
+  message(FATAL_ERROR "VENTALORA_ANT_NETWORK_KEY must be 16 hexadecimal digits (8 bytes), not ${ant_key_length} digits")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/src/ant/network_key_setting.h.in
+  ${CMAKE_BINARY_DIR}/generated/ant_network_key_setting.h @ONLY)

@@ -93,6 +93,8 @@ foreach(dir ${test_dirs})
   ventalora_compile_error_tests(${dir})
 endforeach()
 
+include(${PROJECT_SOURCE_DIR}/cmake/ant_umockdev.cmake)
+
 if(VENTALORA_BUILD_APP)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   ventalora_test_program(platform platform ventalora_platform QT)

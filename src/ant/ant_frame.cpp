@@ -18,10 +18,25 @@ std::vector<std::uint8_t> encode(std::uint8_t msg_id, std::span<const std::uint8
   frame.push_back(static_cast<std::uint8_t>(payload.size()));
   frame.push_back(msg_id);
   frame.insert(frame.end(), payload.begin(), payload.end());
-  std::uint8_t checksum = 0;
-  for (std::uint8_t b : frame) checksum ^= b;
-  frame.push_back(checksum);
+  frame.push_back(checksum(frame));
   return frame;
+}
+
+std::uint8_t checksum(std::span<const std::uint8_t> bytes) {
+  std::uint8_t sum = 0;
+  for (std::uint8_t b : bytes) sum ^= b;
+  return sum;
+}
+
+AntMessage message_of(std::uint8_t msg_id, std::span<const std::uint8_t> payload) {
+  AntMessage msg;
+  msg.msg_id = msg_id;
+  if ((msg_id == kMsgBroadcastData || msg_id == kMsgChannelId) && !payload.empty()) {
+    msg.channel = payload[0];
+    payload = payload.subspan(1);
+  }
+  msg.data.assign(payload.begin(), payload.end());
+  return msg;
 }
 
 std::optional<AntMessage> decode(std::span<const std::uint8_t> bytes) {
@@ -32,16 +47,7 @@ std::optional<AntMessage> decode(std::span<const std::uint8_t> bytes) {
   if (frame.size() < kOverhead) return std::nullopt;
   const std::size_t n = frame[1];
   if (frame.size() < n + kOverhead) return std::nullopt;
-
-  AntMessage msg;
-  msg.msg_id = frame[2];
-  auto payload = frame.subspan(3, n);
-  if ((msg.msg_id == kMsgBroadcastData || msg.msg_id == kMsgChannelId) && !payload.empty()) {
-    msg.channel = payload[0];
-    payload = payload.subspan(1);
-  }
-  msg.data.assign(payload.begin(), payload.end());
-  return msg;
+  return message_of(frame[2], frame.subspan(3, n));
 }
 
 }  // namespace ventalora::ant::ant_frame

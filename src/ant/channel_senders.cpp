@@ -1,24 +1,40 @@
 #include "ant/channel_senders.h"
 
+#include <optional>
 #include <utility>
 
 namespace ventalora::ant {
 
-void ChannelSenders::insert(std::uint8_t channel, AntMessageSender sender) {
+std::uint64_t ChannelSenders::insert(std::uint8_t channel, AntMessageSender sender) {
+  std::optional<AntMessageSender> replaced;
   std::lock_guard lock(mutex_);
-  std::swap(senders_[channel], sender);
-  // The replaced sender (now in `sender`) is dropped after the lock is released.
+  const std::uint64_t token = next_token_++;
+  auto [it, added] = senders_.try_emplace(channel, Entry{token, sender});
+  if (!added) {
+    replaced.emplace(std::move(it->second.sender));
+    it->second = Entry{token, std::move(sender)};
+  }
+  return token;
+  // The replaced sender is dropped after the lock is released (declared first).
 }
 
 bool ChannelSenders::remove(std::uint8_t channel) {
-  AntMessageSender removed;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = senders_.find(channel);
-    if (it == senders_.end()) return false;
-    removed = std::move(it->second);
-    senders_.erase(it);
-  }
+  std::optional<AntMessageSender> removed;
+  std::lock_guard lock(mutex_);
+  auto it = senders_.find(channel);
+  if (it == senders_.end()) return false;
+  removed.emplace(std::move(it->second.sender));
+  senders_.erase(it);
+  return true;
+}
+
+bool ChannelSenders::remove_if(std::uint8_t channel, std::uint64_t token) {
+  std::optional<AntMessageSender> removed;
+  std::lock_guard lock(mutex_);
+  auto it = senders_.find(channel);
+  if (it == senders_.end() || it->second.token != token) return false;
+  removed.emplace(std::move(it->second.sender));
+  senders_.erase(it);
   return true;
 }
 
@@ -27,10 +43,16 @@ bool ChannelSenders::contains(std::uint8_t channel) const {
   return senders_.contains(channel);
 }
 
-void ChannelSenders::deliver(const AntMessage& message) const {
+bool ChannelSenders::holds(std::uint8_t channel, std::uint64_t token) const {
   std::lock_guard lock(mutex_);
-  auto it = senders_.find(message.channel);
-  if (it != senders_.end()) it->second.send(message);
+  auto it = senders_.find(channel);
+  return it != senders_.end() && it->second.token == token;
+}
+
+void ChannelSenders::deliver_to(std::uint8_t channel, const AntMessage& message) const {
+  std::lock_guard lock(mutex_);
+  auto it = senders_.find(channel);
+  if (it != senders_.end()) (void)it->second.sender.try_send(message);
 }
 
 }  // namespace ventalora::ant

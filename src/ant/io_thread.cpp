@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ant/ant_frame.h"
+#include "ant/frame_assembler.h"
 #include "log/log.h"
 
 namespace ventalora::ant {
@@ -27,6 +28,15 @@ void drain_commands(AntIoThreadArgs& args, spdlog::logger& log) {
   }
 }
 
+// Channel responses and events name their channel in payload byte 0.
+void route(const ChannelSenders& senders, const AntMessage& message) {
+  if (message.msg_id == kMsgChannelEvent && !message.data.empty()) {
+    senders.deliver_to(message.data[0], message);
+  } else {
+    senders.deliver(message);
+  }
+}
+
 }  // namespace
 
 void ant_io_thread(AntIoThreadArgs args) {
@@ -34,6 +44,7 @@ void ant_io_thread(AntIoThreadArgs args) {
   log->info("ANT+ IO thread started");
 
   std::array<std::uint8_t, kReadSize> buffer{};
+  FrameAssembler assembler;
   while (!args.stop->load()) {
     drain_commands(args, *log);
     auto read = args.handle->bulk_read(args.in_endpoint, buffer, kReadTimeout);
@@ -43,8 +54,8 @@ void ant_io_thread(AntIoThreadArgs args) {
       break;
     }
     const std::size_t received = std::min(*read, buffer.size());
-    if (auto message = ant_frame::decode(std::span(buffer).first(received))) {
-      args.channel_senders->deliver(*message);
+    for (const auto& message : assembler.feed(std::span(buffer).first(received))) {
+      route(*args.channel_senders, message);
     }
   }
 
@@ -56,6 +67,7 @@ void ant_io_thread(AntIoThreadArgs args) {
   args.stop.reset();
   args.handle.reset();  // closes the device
   log->info("ANT+ IO thread stopped");
+  if (args.end) args.end->mark();
 }
 
 }  // namespace ventalora::ant

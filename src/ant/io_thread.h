@@ -4,10 +4,16 @@
 //
 // Each turn: stop when the stop flag is set; write every queued frame (a failed
 // write is logged and dropped); read up to 64 bytes with a 100 ms time-out and
-// deliver the decoded message to its channel's queue. A read failure other than
-// a time-out with no bytes ends the thread for good.
+// deliver every complete message (frame_assembler.h) to its channel's queue. A
+// read failure other than a time-out with no bytes ends the thread for good.
+//
+// Channel responses and events (0x40) go to the queue of the channel they
+// name (payload byte 0), so a stream learns that the stick closed its channel.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -23,6 +29,32 @@ struct AntIoCommand {
   std::vector<std::uint8_t> write;
 };
 
+// Set by the thread as its very last step, so its owner can wait for it.
+class IoThreadEnd {
+ public:
+  void mark() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+  }
+  // True when the thread ended within `timeout`.
+  bool wait_for(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return ended_; });
+  }
+  bool ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+};
+
 struct AntIoThreadArgs {
   UnboundedReceiver<AntIoCommand> commands;
   std::unique_ptr<UsbHandle> handle;  // interface 0 claimed
@@ -30,11 +62,12 @@ struct AntIoThreadArgs {
   std::uint8_t in_endpoint = 0x81;
   std::shared_ptr<ChannelSenders> channel_senders;
   std::shared_ptr<std::atomic<bool>> stop;
+  std::shared_ptr<IoThreadEnd> end;  // may be null
 };
 
 // Runs until stopped or a read fails, then releases interface 0, drops the
-// command queue (so send() fails from then on), closes the device and logs
-// "ANT+ IO thread stopped".
+// command queue (so send() fails from then on), closes the device, logs
+// "ANT+ IO thread stopped" and marks `end`.
 void ant_io_thread(AntIoThreadArgs args);
 
 }  // namespace ventalora::ant

@@ -40,6 +40,16 @@ class LibusbHandle final : public UsbHandle {
       : context_(std::move(context)), raw_(raw) {}
   ~LibusbHandle() override { libusb_close(raw_); }
 
+  UsbResult<bool> detach_kernel_driver(int number) override {
+    const int active = libusb_kernel_driver_active(raw_, number);
+    if (active == LIBUSB_ERROR_NOT_SUPPORTED || active == 0) return false;
+    if (active < 0) return std::unexpected(usb_error_from_code(active));
+    if (int rc = libusb_detach_kernel_driver(raw_, number); rc < 0) {
+      if (rc == LIBUSB_ERROR_NOT_FOUND) return false;  // gone meanwhile
+      return std::unexpected(usb_error_from_code(rc));
+    }
+    return true;
+  }
   UsbResult<void> claim_interface(int number) override { return check(libusb_claim_interface(raw_, number)); }
   UsbResult<void> release_interface(int number) override {
     return check(libusb_release_interface(raw_, number));

@@ -61,11 +61,13 @@ void real_sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_fo
 
 std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create() {
   auto usb = make_libusb_backend();
-  return create(*usb, real_sleep);
+  return create(*usb);
 }
 
-std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create(UsbBackend& usb, SleepFn sleep) {
-  if (!sleep) sleep = real_sleep;
+std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create(UsbBackend& usb,
+                                                                            AntManagerOptions options) {
+  if (!options.sleep) options.sleep = real_sleep;
+  const SleepFn& sleep = options.sleep;
   auto context = usb.init();
   if (!context) return std::unexpected(fmt::format("USB init failed: {}", text(context.error())));
 
@@ -91,6 +93,11 @@ std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create(UsbBa
   // gives up a claimed interface.
   std::unique_ptr<UsbHandle> handle = std::move(*opened);
 
+  // A kernel driver bound to the stick (a serial driver on Linux) would make
+  // the claim fail with "Resource busy".
+  if (auto detached = handle->detach_kernel_driver(kInterface); detached && *detached) {
+    logger()->info("ANT+ detached the kernel driver of interface 0");
+  }
   logger()->info("ANT+ claiming interface 0...");
   if (!handle->claim_interface(kInterface)) {
     (void)handle->release_interface(kInterface);
@@ -100,6 +107,7 @@ std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create(UsbBa
     auto reopened = stick->open();
     if (!reopened) return std::unexpected(fmt::format("Failed to re-open: {}", text(reopened.error())));
     handle = std::move(*reopened);
+    (void)handle->detach_kernel_driver(kInterface);
     (void)handle->set_configuration(kRetryConfiguration);
     if (auto claimed = handle->claim_interface(kInterface); !claimed) {
       return std::unexpected(
@@ -130,10 +138,11 @@ std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create(UsbBa
   auto [cmd_tx, cmd_rx] = unbounded_queue<AntIoCommand>();
   auto channel_senders = std::make_shared<ChannelSenders>();
   auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto end = std::make_shared<IoThreadEnd>();
 
   try {
     std::thread(ant_io_thread, AntIoThreadArgs{std::move(cmd_rx), std::move(handle), endpoints.out,
-                                               endpoints.in, channel_senders, stop})
+                                               endpoints.in, channel_senders, stop, end})
         .detach();
   } catch (const std::system_error& e) {
     // The arguments, the device handle among them, are released with the failed thread.
@@ -141,22 +150,32 @@ std::expected<std::unique_ptr<AntManager>, std::string> AntManager::create(UsbBa
   }
 
   logger()->info("ANT+ manager initialized");
-  return std::unique_ptr<AntManager>(
-      new AntManager(std::move(cmd_tx), std::move(channel_senders), std::move(stop), std::move(sleep)));
+  return std::unique_ptr<AntManager>(new AntManager(std::move(cmd_tx), std::move(channel_senders),
+                                                    std::move(stop), std::move(end), std::move(options)));
 }
 
 AntManager::AntManager(UnboundedSender<AntIoCommand> cmd_tx, std::shared_ptr<ChannelSenders> channel_senders,
-                       std::shared_ptr<std::atomic<bool>> stop, SleepFn sleep)
+                       std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<IoThreadEnd> end,
+                       AntManagerOptions options)
     : cmd_tx_(std::move(cmd_tx)),
       channel_senders_(std::move(channel_senders)),
       stop_(std::move(stop)),
-      sleep_(std::move(sleep)) {}
+      end_(std::move(end)),
+      options_(std::move(options)) {
+  if (!options_.now) options_.now = [] { return std::chrono::steady_clock::now(); };
+}
 
 AntManager::~AntManager() {
   stop_->exchange(true);
   logger()->info("ANT+ manager dropped");
-  // The members go next: the command queue disconnects and the thread keeps the
-  // last references to the channel map and the stop flag. Nothing is joined.
+  cmd_tx_ = UnboundedSender<AntIoCommand>();  // the thread's queue disconnects
+  // The thread notices the flag after its current read (100 ms) and the writes
+  // still queued. It is detached, so a thread stuck in the USB library cannot
+  // hold up the exit for longer than this wait.
+  if (!end_->wait_for(options_.stop_wait)) {
+    logger()->warn("ANT+ IO thread did not stop within {} ms", options_.stop_wait.count());
+  }
+  // The thread keeps the last references to the channel map and the stop flag.
 }
 
 std::expected<void, std::string> AntManager::send(std::span<const std::uint8_t> frame) {

@@ -5,8 +5,14 @@
 // registered for its ANT channel. Callers never touch the device: they queue
 // frames with send() and register per-channel queues in channel_senders().
 //
-// Dropping the manager sets the stop flag and returns at once; the I/O thread
-// ends at its next turn and is not joined. Log target: ventalora_lib::ant::manager.
+// On top of that: receive channels (channels.cpp), the device search
+// (search.cpp) and the heart-rate and power streams (streams.cpp). Every
+// operation is called under the lock of the manager's owner, on a thread that
+// may block (their pauses are real sleeps).
+//
+// Dropping the manager sets the stop flag and waits a bounded time for the I/O
+// thread to end, so the thread is not left using the device or the logger
+// while the process tears down. Log target: ventalora_lib::ant::manager.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,22 +21,56 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include "ant/channel_senders.h"
+#include "ant/channel_slots.h"
+#include "ant/device_info.h"
+#include "ant/hr_pages.h"
 #include "ant/io_thread.h"
+#include "ant/network_key.h"
+#include "ant/power_pages.h"
 #include "ant/unbounded_queue.h"
 #include "ant/usb.h"
+#include "runtime/channel.h"
 
 namespace ventalora::ant {
 
-inline constexpr std::size_t kAntChannelCount = 8;
-
-// The pause seam: the real one sleeps the calling thread.
+// The pause and clock seams: the real ones sleep the calling thread and read
+// the steady clock.
 using SleepFn = std::function<void(std::chrono::milliseconds)>;
+using NowFn = std::function<std::chrono::steady_clock::time_point()>;
 void real_sleep(std::chrono::milliseconds duration);
+
+struct AntManagerOptions {
+  SleepFn sleep = real_sleep;
+  NowFn now = [] { return std::chrono::steady_clock::now(); };
+  // None: every search and stream start fails with kNoNetworkKeyError.
+  std::optional<NetworkKey> network_key = build_network_key();
+  // How long dropping the manager waits for the I/O thread to end.
+  std::chrono::milliseconds stop_wait{1500};
+};
+
+// The channel profiles of the ANT+ devices this program receives.
+struct ChannelProfile {
+  std::uint8_t device_type = 0;
+  std::uint16_t period = 0;  // 1/32768 s
+};
+inline constexpr ChannelProfile kHeartRateProfile{kAntHeartRateType, 8070};
+inline constexpr ChannelProfile kBikePowerProfile{kAntBikePowerType, 8182};
+
+// The update queues of the streams a connect started.
+struct AntStreams {
+  std::optional<runtime::Receiver<AntPowerUpdate>> power;
+  std::optional<runtime::Receiver<AntHrUpdate>> heart_rate;
+};
 
 class AntManager {
  public:
@@ -39,9 +79,9 @@ class AntManager {
   // begins "USB init failed: ", "Failed to enumerate USB: ", "Failed to open ANT+
   // dongle: ", "Failed to re-open: ", "Failed to claim: ", "ANT+ system reset failed: ".
   static std::expected<std::unique_ptr<AntManager>, std::string> create();
-  // The same on a given USB backend and pause seam.
+  // The same on a given USB backend and seams.
   static std::expected<std::unique_ptr<AntManager>, std::string> create(UsbBackend& usb,
-                                                                         SleepFn sleep = real_sleep);
+                                                                         AntManagerOptions options = {});
 
   ~AntManager();
   AntManager(const AntManager&) = delete;
@@ -51,26 +91,79 @@ class AntManager {
   // queued, not written. Fails with "ANT+ IO thread dead" once the thread ended.
   std::expected<void, std::string> send(std::span<const std::uint8_t> frame);
 
-  // True while a channel is taken by a search or a stream; all false at first.
-  // Not locked: the manager is only reached under its owner's lock.
-  std::array<bool, kAntChannelCount>& channels_in_use() { return channels_in_use_; }
-  const std::array<bool, kAntChannelCount>& channels_in_use() const { return channels_in_use_; }
+  // False once the I/O thread has ended (the stick was pulled out, a read failed).
+  bool io_thread_running() const { return cmd_tx_.is_connected(); }
 
-  // Shared with the I/O thread.
+  // True while a channel is taken by a search or a stream; all false at first.
+  std::array<bool, kAntChannelCount> channels_in_use() const { return slots_->in_use(); }
+  // Takes the lowest free channel ("No free ANT+ channels" when none is).
+  std::expected<std::uint8_t, std::string> take_channel();
+
+  // Shared with the I/O thread and the streams.
   ChannelSenders& channel_senders() { return *channel_senders_; }
 
-  // The manager's pause seam, for the pauses of channel set-up.
-  void sleep(std::chrono::milliseconds duration) const { sleep_(duration); }
+  // Configures and opens channel `channel` as an ANT+ receive channel: seven
+  // frames, 30 ms apart. A dead I/O thread or a refusal of the stick is not
+  // seen here: the channel then simply receives nothing. Without a network
+  // key nothing is sent. The slot must have been taken.
+  void open_channel(std::uint8_t channel, std::uint16_t device_number, ChannelProfile profile);
+  // Frees the slot, queues Close Channel, waits 50 ms and drops the channel's
+  // queue sender.
+  void close_channel(std::uint8_t channel);
+
+  // Searches `seconds` whole seconds for heart-rate monitors and power meters.
+  std::expected<std::vector<AntDeviceInfo>, std::string> scan(std::uint64_t seconds);
+
+  // Opens a channel for a heart-rate monitor or a power meter (device number 0:
+  // any) and starts its page decoder on `executor`; the receiver gets the
+  // decoded updates (at most 64 waiting). The stream ends when the stick closes
+  // the channel (its slot is freed then) or the manager is gone.
+  std::expected<runtime::Receiver<AntHrUpdate>, std::string> start_hr_stream(
+      std::uint16_t device_number, const boost::asio::any_io_executor& executor);
+  std::expected<runtime::Receiver<AntPowerUpdate>, std::string> start_power_stream(
+      std::uint16_t device_number, const boost::asio::any_io_executor& executor);
+
+  // Starts a stream for any device of each kind asked for, except a kind that
+  // already streams. When the second start fails, the first one is closed
+  // again and the error returned.
+  std::expected<AntStreams, std::string> connect(bool want_power, bool want_hr,
+                                                 const boost::asio::any_io_executor& executor);
+
+  void sleep(std::chrono::milliseconds duration) const { options_.sleep(duration); }
 
  private:
+  // A stream's claim on its channel: the channel number and the token of its
+  // queue's registration.
+  struct StreamChannel {
+    std::uint8_t channel = 0;
+    std::uint64_t token = 0;
+  };
+
   AntManager(UnboundedSender<AntIoCommand> cmd_tx, std::shared_ptr<ChannelSenders> channel_senders,
-             std::shared_ptr<std::atomic<bool>> stop, SleepFn sleep);
+             std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<IoThreadEnd> end,
+             AntManagerOptions options);
+
+  std::expected<std::uint8_t, std::string> check_key_and_take_channel();
+  // Takes a slot, registers the queue and opens the channel; the caller starts its decoder.
+  std::expected<std::pair<StreamChannel, AntMessageReceiver>, std::string> open_stream_channel(
+      std::uint16_t device_number, ChannelProfile profile, std::string_view kind);
+  // Opens the channel and starts `decoder` on it; `stream` remembers the channel.
+  template <class Update, class Decoder>
+  std::expected<runtime::Receiver<Update>, std::string> start_stream(std::uint16_t device_number,
+                                                                     ChannelProfile profile, std::string_view kind,
+                                                                     Decoder decoder,
+                                                                     const boost::asio::any_io_executor& executor,
+                                                                     std::optional<StreamChannel>& stream);
+  bool still_streaming(const std::optional<StreamChannel>& stream) const;
 
   UnboundedSender<AntIoCommand> cmd_tx_;
-  std::array<bool, kAntChannelCount> channels_in_use_{};
+  std::shared_ptr<ChannelSlots> slots_ = std::make_shared<ChannelSlots>();
   std::shared_ptr<ChannelSenders> channel_senders_;
   std::shared_ptr<std::atomic<bool>> stop_;
-  SleepFn sleep_;
+  std::shared_ptr<IoThreadEnd> end_;
+  AntManagerOptions options_;
+  std::optional<StreamChannel> hr_stream_;
+  std::optional<StreamChannel> power_stream_;
 };
 
 }  // namespace ventalora::ant

@@ -55,6 +55,9 @@ struct UsbIds {
 class UsbHandle {
  public:
   virtual ~UsbHandle() = default;
+  // Detaches a kernel driver bound to the interface; true when one was
+  // detached, false when none was bound or the platform has no such drivers.
+  virtual UsbResult<bool> detach_kernel_driver(int number) = 0;
   virtual UsbResult<void> claim_interface(int number) = 0;
   virtual UsbResult<void> release_interface(int number) = 0;
   virtual UsbResult<void> reset_device() = 0;

@@ -7,6 +7,7 @@
 
 #include "ant/ant_frame.h"
 #include "ant/support/manager_fixture.h"
+#include "ant/support/queue_wait.h"
 
 namespace ventalora::ant::testing {
 namespace {
@@ -55,10 +56,10 @@ TEST_F(AntManagerTest, AFailedWriteIsLoggedAndTheNextOneStillGoes) {
 TEST_F(AntManagerTest, MessagesReachOnlyTheQueueOfTheirChannel) {
   auto stick = usb_.add();
   ASSERT_TRUE(start());
-  auto [tx3, rx3] = unbounded_queue<AntMessage>();
+  auto [tx3, rx3] = runtime::unbounded_channel<AntMessage>();
   manager_->channel_senders().insert(3, std::move(tx3));
   {
-    auto [tx4, rx4] = unbounded_queue<AntMessage>();
+    auto [tx4, rx4] = runtime::unbounded_channel<AntMessage>();
     manager_->channel_senders().insert(4, std::move(tx4));
   }  // channel 4's receiver is gone
 
@@ -67,17 +68,17 @@ TEST_F(AntManagerTest, MessagesReachOnlyTheQueueOfTheirChannel) {
   stick->push_read({0x00, 0x01, 0x02});  // no frame
   stick->push_read(broadcast(3, 0x12));
 
-  auto received = rx3.recv(kPatience);
+  auto received = recv_within(rx3, kPatience);
   ASSERT_TRUE(received.has_value());
   EXPECT_EQ(*received, (AntMessage{kMsgBroadcastData, 3, {0x12, 1, 2, 3, 4, 5, 6, 7}}));
-  EXPECT_EQ(rx3.try_recv(), std::unexpected(RecvError::empty));
+  EXPECT_EQ(rx3.try_recv(), std::unexpected(runtime::TryRecv::empty));
   EXPECT_EQ(logs().count("ANT+ IO thread stopped"), 0u);
 }
 
 TEST_F(AntManagerTest, APulledStickEndsTheThreadAndSendsFail) {
   auto stick = usb_.add();
   ASSERT_TRUE(start());
-  auto [tx, rx] = unbounded_queue<AntMessage>();
+  auto [tx, rx] = runtime::unbounded_channel<AntMessage>();
   manager_->channel_senders().insert(0, std::move(tx));
 
   stick->push_read_error(UsbError::no_device);
@@ -94,19 +95,33 @@ TEST_F(AntManagerTest, APulledStickEndsTheThreadAndSendsFail) {
   EXPECT_EQ(manager_->send(frame), std::unexpected(std::string("ANT+ IO thread dead")));
   // The manager still holds the map, so registered queues stay open.
   EXPECT_TRUE(manager_->channel_senders().contains(0));
-  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::empty));
+  EXPECT_EQ(rx.try_recv(), std::unexpected(runtime::TryRecv::empty));
 }
 
-TEST_F(AntManagerTest, DroppingStopsTheThreadWithoutWaitingForIt) {
+TEST_F(AntManagerTest, DroppingWaitsUntilTheThreadHasStopped) {
   auto stick = usb_.add();
   ASSERT_TRUE(start());
-  auto [tx, rx] = unbounded_queue<AntMessage>();
+  ASSERT_TRUE(logs().wait_for("ANT+ IO thread started", kPatience));
+
+  manager_.reset();
+  // Nothing the thread touches is in use once the drop has returned.
+  EXPECT_EQ(logs().count("ANT+ IO thread stopped"), 1u);
+  EXPECT_EQ(stick->open_handles(), 0);
+  EXPECT_EQ(stick->calls().back(), "close");
+}
+
+TEST_F(AntManagerTest, DroppingWaitsOnlyABoundedTimeForAStuckThread) {
+  stop_wait_ = 50ms;
+  auto stick = usb_.add();
+  ASSERT_TRUE(start());
+  auto [tx, rx] = runtime::unbounded_channel<AntMessage>();
   manager_->channel_senders().insert(2, std::move(tx));
   stick->hold_reads();
   ASSERT_TRUE(stick->wait_blocked_in_read(kPatience));
 
-  manager_.reset();  // returns while the thread is still inside its read
+  manager_.reset();  // returns after the wait while the thread is still inside its read
   EXPECT_EQ(logs().count("ANT+ manager dropped"), 1u);
+  EXPECT_EQ(logs().count("ANT+ IO thread did not stop within 50 ms"), 1u);
   EXPECT_EQ(logs().count("ANT+ IO thread stopped"), 0u);
   EXPECT_EQ(stick->open_handles(), 1);
 
@@ -114,7 +129,7 @@ TEST_F(AntManagerTest, DroppingStopsTheThreadWithoutWaitingForIt) {
   ASSERT_TRUE(logs().wait_for("ANT+ IO thread stopped", kPatience));
   EXPECT_EQ(stick->open_handles(), 0);
   // The thread held the last reference to the map: registered queues end.
-  EXPECT_EQ(rx.recv(kPatience), std::unexpected(RecvError::disconnected));
+  EXPECT_EQ(recv_within(rx, kPatience), std::unexpected(runtime::TryRecv::closed));
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST_F(AntManagerTest, OpensClaimsResetsAndStartsTheThread) {
   auto stick = usb_.add();
   ASSERT_TRUE(start());
 
-  EXPECT_EQ(stick->calls(), (std::vector<std::string>{"open", "claim 0", "clear_halt 01", "clear_halt 81"}));
+  EXPECT_EQ(stick->calls(), (std::vector<std::string>{"open", "detach_kernel_driver 0", "claim 0", "clear_halt 01",
+                                                       "clear_halt 81"}));
   ASSERT_EQ(stick->writes().size(), 1u);
   EXPECT_EQ(stick->writes()[0].endpoint, 0x01);
   EXPECT_EQ(stick->writes()[0].bytes, kResetFrame);
@@ -58,14 +59,25 @@ TEST_F(AntManagerTest, OpensClaimsResetsAndStartsTheThread) {
   EXPECT_EQ(logs().count("ANT+ manager initialized"), 1u);
 }
 
+TEST_F(AntManagerTest, AKernelDriverIsDetachedBeforeTheClaim) {
+  auto stick = usb_.add();
+  stick->bind_kernel_driver();
+  ASSERT_TRUE(start());
+  const auto calls = stick->calls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+            (std::vector<std::string>{"open", "detach_kernel_driver 0", "claim 0"}));
+  EXPECT_EQ(logs().count("ANT+ detached the kernel driver of interface 0"), 1u);
+}
+
 TEST_F(AntManagerTest, AFailedClaimIsRecoveredOnceByResetAndReopen) {
   auto stick = usb_.add();
   stick->fail_claim(UsbError::busy);
   ASSERT_TRUE(start());
 
   EXPECT_EQ(stick->calls(),
-            (std::vector<std::string>{"open", "claim 0", "release 0", "reset", "close", "open",
-                                      "set_configuration 1", "claim 0", "clear_halt 01", "clear_halt 81"}));
+            (std::vector<std::string>{"open", "detach_kernel_driver 0", "claim 0", "release 0", "reset", "close",
+                                      "open", "detach_kernel_driver 0", "set_configuration 1", "claim 0",
+                                      "clear_halt 01", "clear_halt 81"}));
   EXPECT_EQ(sleeps_, (std::vector<std::chrono::milliseconds>{500ms, 500ms}));
   EXPECT_EQ(stick->open_handles(), 1);  // the I/O thread's
 }
@@ -110,9 +122,10 @@ TEST_F(AntManagerTest, AFailedReopenIsReported) {
   // The first open succeeds, the claim fails, the open of the recovery fails.
   auto stick = usb_.add();
   stick->fail_claim(UsbError::busy);
-  auto created = AntManager::create(usb_, [&](std::chrono::milliseconds) {
-    stick->fail_open(UsbError::no_device);  // armed during the pause before re-opening
-  });
+  auto created = AntManager::create(usb_, {.sleep = [&](std::chrono::milliseconds) {
+                                            // armed during the pause before re-opening
+                                            stick->fail_open(UsbError::no_device);
+                                          }});
   ASSERT_FALSE(created.has_value());
   EXPECT_EQ(created.error(), "Failed to re-open: No such device (it may have been disconnected)");
   EXPECT_EQ(stick->open_handles(), 0);
@@ -148,8 +161,8 @@ TEST_F(AntManagerTest, EndpointsAreTheLastOfEachDirection) {
     EXPECT_EQ(stick->writes().at(0).endpoint, c.out);
     EXPECT_EQ(stick->read_endpoints(), std::set<std::uint8_t>{c.in});
 
-    created->reset();
     stick->release_reads();
+    created->reset();
   }
 }
 

@@ -1,21 +1,71 @@
-// The ANT+ commands. Searching and connecting come with the ANT+ device
-// layer; until then they answer "Command {name} is not available yet".
+// The ANT+ commands: whether a stick is there, the device search, and
+// connecting the heart-rate and power streams. Search and connect block (they
+// pause between the stick's set-up messages), so they run on the blocking pool
+// holding the ANT+ slot for their whole length.
+#include <exception>
+
+#include <fmt/format.h>
+
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
+#include "app/live/ant_forwarders.h"
+#include "runtime/blocking.h"
+#include "runtime/runtime.h"
 
 namespace ventalora::app {
 
 namespace {
 
-// True when setup kept an ANT+ manager (the stick was found at start-up).
+constexpr std::uint64_t kSearchSeconds = 5;
+constexpr std::string_view kNoDongle = "No ANT+ dongle available";
+
+// True while setup's ANT+ manager is there and its I/O thread still runs (a
+// stick pulled out ends the thread).
 boost::asio::awaitable<CommandResult> check_ant_dongle(CommandCall call) {
   bool present = false;
   if (call.state && call.state->ant_manager) {
     auto slot = co_await call.state->ant_manager->lock();
-    present = *slot != nullptr;
+    present = *slot != nullptr && (*slot)->io_thread_running();
   }
   co_return reply::boolean(present);
+}
+
+// Runs `work(manager)` on the blocking pool under the ANT+ slot's lock.
+template <class T, class F>
+boost::asio::awaitable<std::expected<T, std::string>> with_manager(const CommandCall& call, std::string_view failed,
+                                                                   F work) {
+  auto cell = call.state->ant_manager;
+  auto job = [cell, work = std::move(work)]() -> std::expected<T, std::string> {
+    if (!cell) return std::unexpected(std::string(kNoDongle));
+    auto slot = cell->lock_blocking();
+    if (!*slot) return std::unexpected(std::string(kNoDongle));
+    return work(**slot);
+  };
+  try {
+    co_return co_await runtime::run_blocking(call.runtime->blocking_executor(), std::move(job));
+  } catch (const std::exception& e) {
+    co_return std::unexpected(fmt::format("{}{}", failed, e.what()));
+  }
+}
+
+boost::asio::awaitable<CommandResult> scan_ant_devices(CommandCall call) {
+  auto found = co_await with_manager<std::vector<ant::AntDeviceInfo>>(
+      call, "ANT+ scan task failed: ", [](ant::AntManager& manager) { return manager.scan(kSearchSeconds); });
+  if (!found) co_return std::unexpected(std::move(found.error()));
+  co_return reply::text(json::to_text(*found));
+}
+
+boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_power, bool want_hr) {
+  if (!want_power && !want_hr) co_return std::unexpected(std::string("Must request at least one ANT+ device type"));
+  auto executor = call.runtime->executor();
+  auto streams = co_await with_manager<ant::AntStreams>(
+      call, "ANT+ task failed: ",
+      [=](ant::AntManager& manager) { return manager.connect(want_power, want_hr, executor); });
+  if (!streams) co_return std::unexpected(std::move(streams.error()));
+  if (streams->power) runtime::spawn(executor, ant_power_forwarder(call.events, std::move(*streams->power)));
+  if (streams->heart_rate) runtime::spawn(executor, ant_hr_forwarder(call.events, std::move(*streams->heart_rate)));
+  co_return reply::nothing();
 }
 
 }  // namespace
@@ -23,10 +73,10 @@ boost::asio::awaitable<CommandResult> check_ant_dongle(CommandCall call) {
 std::vector<CommandRow> ant_commands() {
   return {
       command<Async>("check_ant_dongle", Uses::state).body(check_ant_dongle),
-      command<Async>("scan_ant_devices", Uses::state).without_body(),
+      command<Async>("scan_ant_devices", Uses::state).body(scan_ant_devices),
       command<Async>("connect_ant", Uses::state_and_events)
           .args(arg<Boolean>("wantPower"), arg<Boolean>("wantHr"))
-          .without_body(),
+          .body(connect_ant),
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,11 @@ class FakeHandle final : public UsbHandle {
     device_->changed_.notify_all();
   }
 
+  UsbResult<bool> detach_kernel_driver(int number) override {
+    std::lock_guard lock(device_->mutex_);
+    device_->calls_.push_back(fmt::format("detach_kernel_driver {}", number));
+    return std::exchange(device_->kernel_driver_bound_, false);
+  }
   UsbResult<void> claim_interface(int number) override {
     std::lock_guard lock(device_->mutex_);
     device_->calls_.push_back(fmt::format("claim {}", number));
@@ -49,6 +55,9 @@ class FakeHandle final : public UsbHandle {
     std::lock_guard lock(device_->mutex_);
     if (auto error = FakeDevice::take(device_->write_failures_)) return std::unexpected(*error);
     device_->writes_.push_back({endpoint, {data.begin(), data.end()}});
+    if (device_->responder_) {
+      for (auto& reply : device_->responder_(data)) device_->incoming_.emplace_back(std::move(reply));
+    }
     device_->changed_.notify_all();
     return data.size();
   }
@@ -156,11 +165,19 @@ void FakeDevice::fail_write(UsbError error) {
   std::lock_guard lock(mutex_);
   write_failures_.push_back(error);
 }
+void FakeDevice::bind_kernel_driver() {
+  std::lock_guard lock(mutex_);
+  kernel_driver_bound_ = true;
+}
 void FakeDevice::set_endpoints(std::vector<std::uint8_t> addresses) {
   std::lock_guard lock(mutex_);
   endpoints_ = std::move(addresses);
 }
 
+void FakeDevice::respond(Responder responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
 void FakeDevice::push_read(std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   incoming_.emplace_back(std::move(bytes));

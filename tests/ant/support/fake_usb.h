@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,16 +38,21 @@ class FakeDevice : public std::enable_shared_from_this<FakeDevice> {
   void fail_active_config(UsbError error);
   void fail_write(UsbError error);
   void set_endpoints(std::vector<std::uint8_t> addresses);
+  // A kernel driver holds interface 0 until detached.
+  void bind_kernel_driver();
 
   // What the stick reports: each push is the result of one read.
   void push_read(std::vector<std::uint8_t> bytes);
   void push_read_error(UsbError error);
+  // Answers each written frame with reads (the stick's replies), queued in order.
+  using Responder = std::function<std::vector<std::vector<std::uint8_t>>(std::span<const std::uint8_t>)>;
+  void respond(Responder responder);
   // While held, a read blocks (whatever its time-out) until released.
   void hold_reads();
   void release_reads();
   bool wait_blocked_in_read(std::chrono::milliseconds timeout);
 
-  // Record. Calls read like "open", "claim 0", "release 0", "reset",
+  // Record. Calls read like "open", "detach_kernel_driver 0", "claim 0", "release 0", "reset",
   // "set_configuration 1", "clear_halt 82", "close"; writes and reads are kept apart.
   std::vector<std::string> calls() const;
   std::vector<FakeWrite> writes() const;
@@ -69,6 +76,8 @@ class FakeDevice : public std::enable_shared_from_this<FakeDevice> {
   std::vector<std::uint8_t> endpoints_;
   std::deque<std::variant<std::vector<std::uint8_t>, UsbError>> incoming_;
   bool reads_held_ = false;
+  bool kernel_driver_bound_ = false;
+  Responder responder_;
   bool blocked_in_read_ = false;
   std::vector<std::string> calls_;
   std::vector<FakeWrite> writes_;

@@ -95,8 +95,8 @@ const Contract kContract[] = {
     {"set_trainer_free_ride", kAsync, "state", "", kNotYet},
     {"stop_trainer_control", kAsync, "state", "", kNotYet},
     {"check_ant_dongle", kAsync, "state", "", kBuilt},
-    {"scan_ant_devices", kAsync, "state", "", kNotYet},
-    {"connect_ant", kAsync, "state+events", "wantPower:bool wantHr:bool", kNotYet},
+    {"scan_ant_devices", kAsync, "state", "", kBuilt},
+    {"connect_ant", kAsync, "state+events", "wantPower:bool wantHr:bool", kBuilt},
 };
 
 struct Key {

@@ -1,0 +1,74 @@
+#include "app/live/ant_forwarders.h"
+
+#include <fmt/format.h>
+
+#include "json/event_payloads.h"
+#include "log/log.h"
+
+namespace ventalora::app {
+
+namespace {
+
+namespace events = json::events;
+
+// Sends "ant-device-identity" with the first update whose manufacturer is known.
+class Identity {
+ public:
+  explicit Identity(std::string device_type) : device_type_(std::move(device_type)) {}
+  void announce(const json::EventSinkPtr& sink, const ant::AntCommonPages& common) {
+    if (sent_) return;
+    auto name = ant_identity_name(common);
+    if (!name) return;
+    sent_ = true;
+    json::emit(sink, events::kAntDeviceIdentity, json::AntDeviceIdentity{device_type_, std::move(*name)});
+  }
+
+ private:
+  std::string device_type_;
+  bool sent_ = false;
+};
+
+void stream_ended(const json::EventSinkPtr& sink, std::string_view log_line, std::string_view kind) {
+  log::get(log::kApp)->info("{}", log_line);
+  json::emit_json(sink.get(), events::kAntDisconnected, json::text_payload(kind));
+}
+
+}  // namespace
+
+std::optional<std::string> ant_identity_name(const ant::AntCommonPages& common) {
+  if (!common.manufacturer_name) return std::nullopt;
+  if (common.serial_number && *common.serial_number != 0) {
+    return fmt::format("{} #{}", *common.manufacturer_name, *common.serial_number % 10000);
+  }
+  return *common.manufacturer_name;
+}
+
+boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr sink,
+                                                 runtime::Receiver<ant::AntPowerUpdate> updates) {
+  Identity identity("power");
+  while (auto update = co_await updates.recv()) {
+    json::PowerData power;
+    power.power_watts = static_cast<std::int16_t>(update->power_watts);  // carried over bit for bit
+    if (update->cadence_rpm) power.cadence_rpm = *update->cadence_rpm;
+    if (update->pedal_power_pct) power.pedal_balance_pct = *update->pedal_power_pct;
+    json::emit(sink, events::kPowerData, power);
+    identity.announce(sink, update->common);
+    if (update->dynamics) json::emit(sink, events::kCyclingDynamics, *update->dynamics);
+  }
+  stream_ended(sink, "ANT+ power stream ended", "power");
+}
+
+boost::asio::awaitable<void> ant_hr_forwarder(json::EventSinkPtr sink, runtime::Receiver<ant::AntHrUpdate> updates) {
+  Identity identity("hr");
+  while (auto update = co_await updates.recv()) {
+    json::HrData hr;
+    hr.heart_rate_bpm = update->heart_rate_bpm;
+    hr.contact_detected = true;
+    if (update->rr_interval_ms) hr.rr_intervals_ms.push_back(*update->rr_interval_ms);
+    json::emit(sink, events::kHrData, hr);
+    identity.announce(sink, update->common);
+  }
+  stream_ended(sink, "ANT+ HR stream ended", "hr");
+}
+
+}  // namespace ventalora::app

@@ -1,0 +1,93 @@
+// The ANT+ forwarders: the events of a stream's updates and of its end.
+#include "app/live/ant_forwarders.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/runtime.h"
+#include "support/log_capture.h"
+#include "support/recorded_events.h"
+
+namespace ventalora::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ant::AntCommonPages;
+using ant::AntHrUpdate;
+using ant::AntPowerUpdate;
+
+class AntForwardersTest : public ::testing::Test {
+ protected:
+  // Runs a forwarder over `updates` until their queue ends; the events it sent.
+  template <class Update, class Forwarder>
+  std::vector<Event> forward(std::vector<Update> updates, Forwarder forwarder) {
+    auto [tx, rx] = runtime::channel<Update>(64);
+    for (auto& u : updates) EXPECT_EQ(tx.try_send(std::move(u)), runtime::TrySend::ok);
+    { auto closed = std::move(tx); }
+    runtime::block_on(rt.executor(), forwarder(events, std::move(rx)));
+    return events->all();
+  }
+
+  runtime::Runtime rt{2};
+  std::shared_ptr<RecordedEvents> events = std::make_shared<RecordedEvents>();
+};
+
+AntCommonPages maker(std::optional<std::uint32_t> serial) {
+  return {.manufacturer_id = 32, .manufacturer_name = "Wahoo", .serial_number = serial};
+}
+
+TEST(AntIdentityName, MakerAndTheLastFourDigitsOfTheSerialNumber) {
+  const struct {
+    AntCommonPages common;
+    std::optional<std::string> name;
+  } cases[] = {
+      {maker(123456789), "Wahoo #6789"}, {maker(10000), "Wahoo #0"}, {maker(42), "Wahoo #42"},
+      {maker(0), "Wahoo"},               {maker(std::nullopt), "Wahoo"},
+      {AntCommonPages{.serial_number = 5}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::ant_identity_name(c.common), c.name);
+}
+
+TEST_F(AntForwardersTest, PowerUpdatesBecomePowerDynamicsAndOneIdentity) {
+  ventalora::testing::LogCapture log("ventalora_lib");
+  AntPowerUpdate plain{.power_watts = 200, .cadence_rpm = 90, .pedal_power_pct = 50};
+  AntPowerUpdate named{.power_watts = 210, .common = maker(std::nullopt)};
+  AntPowerUpdate with_serial{.power_watts = 0xFFFF, .dynamics = json::CyclingDynamics{.torque_effectiveness_left = 40.0},
+                             .common = maker(123456789)};
+  const auto sent = forward(std::vector{plain, named, with_serial}, app::ant_power_forwarder);
+
+  const std::string dynamics =
+      R"({"torqueEffectivenessLeft":40.0,"torqueEffectivenessRight":null,"pedalSmoothnessLeft":null,)"
+      R"("pedalSmoothnessRight":null,"pedalSmoothnessCombined":null,"powerPhaseStartLeft":null,)"
+      R"("powerPhaseEndLeft":null,"powerPhaseStartRight":null,"powerPhaseEndRight":null,)"
+      R"("peakPowerPhaseStartLeft":null,"peakPowerPhaseEndLeft":null,"peakPowerPhaseStartRight":null,)"
+      R"("peakPowerPhaseEndRight":null,"seated":null,"platformCenterOffsetLeft":null,"platformCenterOffsetRight":null})";
+  EXPECT_EQ(sent, (std::vector<Event>{
+                      {"power-data", R"({"powerWatts":200,"cadenceRpm":90.0,"pedalBalancePct":50.0})"},
+                      {"power-data", R"({"powerWatts":210,"cadenceRpm":null,"pedalBalancePct":null})"},
+                      // the name stays what it was when first sent
+                      {"ant-device-identity", R"({"deviceType":"power","name":"Wahoo"})"},
+                      {"power-data", R"({"powerWatts":-1,"cadenceRpm":null,"pedalBalancePct":null})"},
+                      {"cycling-dynamics", dynamics},
+                      {"ant-disconnected", R"("power")"},
+                  }));
+  EXPECT_EQ(log.count("ANT+ power stream ended"), 1u);
+}
+
+TEST_F(AntForwardersTest, HeartRateUpdatesBecomeHrDataWithContactAndRr) {
+  ventalora::testing::LogCapture log("ventalora_lib");
+  AntHrUpdate first{.heart_rate_bpm = 61};
+  AntHrUpdate second{.heart_rate_bpm = 62, .rr_interval_ms = 1000.0, .common = maker(10000)};
+  AntHrUpdate third{.heart_rate_bpm = 63, .common = maker(10000)};
+  const auto sent = forward(std::vector{first, second, third}, app::ant_hr_forwarder);
+  EXPECT_EQ(sent, (std::vector<Event>{
+                      {"hr-data", R"({"heartRateBpm":61,"contactDetected":true,"rrIntervalsMs":[]})"},
+                      {"hr-data", R"({"heartRateBpm":62,"contactDetected":true,"rrIntervalsMs":[1000.0]})"},
+                      {"ant-device-identity", R"({"deviceType":"hr","name":"Wahoo #0"})"},
+                      {"hr-data", R"({"heartRateBpm":63,"contactDetected":true,"rrIntervalsMs":[]})"},
+                      {"ant-disconnected", R"("hr")"},
+                  }));
+  EXPECT_EQ(log.count("ANT+ HR stream ended"), 1u);
+}
+
+}  // namespace
+}  // namespace ventalora::test
