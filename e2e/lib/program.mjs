@@ -141,12 +141,21 @@ export class Program {
   }
 
   /** Evaluates an expression in the page; promises are awaited. */
-  async evaluate(expression) {
-    const { result, exceptionDetails } = await this.cdp.Runtime.evaluate({
-      expression,
-      awaitPromise: true,
-      returnByValue: true,
+  async evaluate(expression, timeoutMs = 120000) {
+    // An evaluation sent while the page is being replaced (a reload) can stay
+    // unanswered; it fails after `timeoutMs` instead of holding up the run.
+    let timer
+    const timeout = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no answer within ${timeoutMs} ms to: ${expression.slice(0, 200)}`)), timeoutMs)
     })
+    const evaluation = this.cdp.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true })
+    let answer
+    try {
+      answer = await Promise.race([evaluation, timeout])
+    } finally {
+      clearTimeout(timer)
+    }
+    const { result, exceptionDetails } = answer
     if (exceptionDetails) {
       const text = exceptionDetails.exception?.value ?? exceptionDetails.exception?.description ?? exceptionDetails.text
       throw new Error(String(text))
@@ -163,7 +172,8 @@ export class Program {
   }
 
   async waitForPage(expression, what = expression) {
-    return this.#waitFor(async () => (await this.evaluate(expression)) || null, what)
+    // Each look is short; one that is not answered is simply tried again.
+    return this.#waitFor(async () => (await this.evaluate(expression, 5000)) || null, what)
   }
 
   /** Closes the window the way a window manager's close button does. */
