@@ -7,9 +7,9 @@ import {
   logDevice,
   resetDeviceModule,
   scanDevices,
-  setDemoModeEnabled,
   stopScanning,
 } from './scan'
+import { setDemoModeEnabled } from './deviceSettings'
 import { connectAnt } from './ant'
 
 const STRAP = { id: 'AA:BB', name: 'Strap', deviceType: 'HeartRate', rssi: -60 }

@@ -4,8 +4,7 @@
 // device log of at most 50 lines. Failures go into the device state and the
 // log, never to the caller.
 import { invokeCommand } from '../frame/backend'
-import { DEMO_MODE_KEY, BLE_DEBUG_KEY, RAW_STREAM_KEY, deviceState, type DeviceEntry } from './deviceState'
-import { writeSetting } from '../frame/storage'
+import { deviceState, type DeviceEntry } from './deviceState'
 import { startAntSearch } from './ant'
 import { hasUserConnected, logDevice, markUserConnected, resetUserConnected } from './deviceLog'
 
@@ -265,22 +264,6 @@ export async function stopAllDemoDevices(): Promise<void> {
   await invokeCommand('stop_demo_all').catch(() => {})
   for (const kind of DEMO_KINDS) if (demoConnected(kind)) clearDemoFields(kind)
   logDevice('All demo devices stopped')
-}
-
-export function setDemoModeEnabled(on: boolean): void {
-  deviceState.demoModeEnabled = on
-  writeSetting(DEMO_MODE_KEY, on ? 'true' : 'false')
-  if (!on) void stopAllDemoDevices()
-}
-
-export function setBleDebugEnabled(on: boolean): void {
-  deviceState.bleDebugEnabled = on
-  writeSetting(BLE_DEBUG_KEY, on ? 'true' : 'false')
-}
-
-export function setRawStreamEnabled(on: boolean): void {
-  deviceState.rawStreamEnabled = on
-  writeSetting(RAW_STREAM_KEY, on ? 'true' : 'false')
 }
 
 /** Forgets what the module learnt (tests start each case fresh). */
