@@ -2,6 +2,7 @@
 // end, the async runtime, and the setup and exit steps.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <QApplication>
 #include <QWebChannel>
@@ -18,11 +19,14 @@
 #include "platform/download_handler.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
+#include "platform/plugins.h"
 #include "platform/profile.h"
 #include "platform/renderer_recovery.h"
+#include "platform/restart.h"
 #include "platform/scheme_handler.h"
 #include "platform/setup_thread.h"
 #include "platform/signals.h"
+#include "platform/updater.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -37,6 +41,9 @@ int run(int argc, char** argv) {
   QCoreApplication::setApplicationName(platform::kIdentifier);
   QCoreApplication::setApplicationVersion(platform::kVersion);
   QApplication application(argc, argv);
+  // The program file as it is now: an update replaces it, and a restart
+  // starts whatever is there then.
+  const std::filesystem::path program_file = QCoreApplication::applicationFilePath().toStdString();
 
   runtime::Runtime runtime;
   app::AppContext app_context;
@@ -79,6 +86,11 @@ int run(int argc, char** argv) {
 
   // Exports the page saves land in the user's Downloads folder.
   new platform::DownloadHandler(profile, app_context.events, &application);
+  platform::Updater updater(platform::updater_settings(program_file));
+  platform::Restart restart(program_file, [&window] { window.close(); });
+  platform::PluginCalls plugin_calls(updater, restart, app_context.events);
+  bridge.set_plugin_calls(&plugin_calls);
+
   QWebChannel channel;
   channel.registerObject(QStringLiteral("backend"), &bridge);
   window.page()->setWebChannel(&channel);
@@ -91,6 +103,7 @@ int run(int argc, char** argv) {
   // The window may close before setup has handed its state over.
   setup.finish();
   if (app_context.state) app::on_run_event(*app_context.state, app::RunEvent::Exit);
+  restart.start_if_requested();
   return status;
 }
 

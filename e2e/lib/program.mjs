@@ -22,9 +22,10 @@ function freePort() {
 export const outputDir = resolve(import.meta.dirname, '..', '..', 'test-output', 'e2e')
 
 export class Program {
-  /** `env`: variables added to the program's environment. */
-  constructor({ home, env } = {}) {
+  /** `bin`: the program file to start (the built one by default); `env`: more environment. */
+  constructor({ home, bin, env } = {}) {
     this.home = home ?? mkdtempSync(join(tmpdir(), 'ventalora-e2e-'))
+    this.bin = bin ?? process.env.VENTALORA_BIN
     this.extraEnv = env ?? {}
     this.dataDir = join(this.home, 'data')
     this.log = ''
@@ -63,7 +64,7 @@ export class Program {
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${wanted}`,
       ...this.extraEnv,
     }
-    this.child = spawn(process.env.VENTALORA_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+    this.child = spawn(this.bin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
     this.exitPromise = new Promise((res) => {
       this.child.on('exit', (code, signal) => {
         this.exited = { code, signal }

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "platform/plugins.h"
+
 namespace ventalora::platform {
 
 void Bridge::Outbox::post_result(QString call_id, bool ok, QString text) {
@@ -73,6 +75,7 @@ void Bridge::dispatch(const QString& call_id, const QString& name, const QString
   app::Responder respond = [outbox, call_id](bool ok, std::string text) {
     outbox->post_result(call_id, ok, QString::fromStdString(text));
   };
+  if (plugin_calls_ && plugin_calls_->invoke(name, args_json, respond)) return;
   app::invoke_handler(context_, name.toStdString(), app::CallArgs{args_json.toStdString()}, std::move(respond));
 }
 

@@ -13,6 +13,8 @@
 
 namespace ventalora::platform {
 
+class PluginCalls;
+
 class Bridge : public QObject {
   Q_OBJECT
  public:
@@ -28,6 +30,9 @@ class Bridge : public QObject {
   // steps have run.
   void hold_calls();
   void release_calls();
+
+  // Calls named "plugin:..." go to `calls` instead of the command table.
+  void set_plugin_calls(PluginCalls* calls) { plugin_calls_ = calls; }
 
  public Q_SLOTS:
   void invoke(const QString& callId, const QString& name, const QString& argsJson);
@@ -54,6 +59,7 @@ class Bridge : public QObject {
   void dispatch(const QString& call_id, const QString& name, const QString& args_json);
 
   app::AppContext& context_;
+  PluginCalls* plugin_calls_ = nullptr;
   bool holding_ = false;
   std::vector<HeldCall> held_;
   std::shared_ptr<Outbox> outbox_;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -14,6 +13,7 @@
 
 #include "app/window/navigation_rules.h"
 #include "log/log.h"
+#include "platform/link_opener.h"
 #include "platform/scheme_handler.h"
 
 namespace ventalora::platform {
@@ -94,12 +94,7 @@ class LinkCatcher : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
     if (!handled_) {
       handled_ = true;
-      const std::string text = url_text(url);
-      if (app::is_external_link_allowed(text)) {
-        if (!QDesktopServices::openUrl(url)) log::get(log::kApp)->warn("Could not open {} in the system browser", text);
-      } else {
-        log::get(log::kApp)->warn("Refused to open link {}", text);
-      }
+      (void)open_external_link(url);  // a refusal or failure is logged there
       deleteLater();
     }
     return false;

@@ -6,3 +6,8 @@ declare module '*.vue' {
 
 /** The program's version, taken from package.json at build time. */
 declare const __APP_VERSION__: string
+
+declare module '*.md?raw' {
+  const text: string
+  export default text
+}

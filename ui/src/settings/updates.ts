@@ -1,6 +1,7 @@
 // Update state and the daily automatic check.
 import { reactive } from 'vue'
 import { logger } from '../frame/logger'
+import { checkForUpdate } from '../frame/programCalls'
 import { readSetting, writeSetting } from '../frame/storage'
 
 export const AUTO_UPDATE_KEY = 'ventalora.autoUpdateEnabled'
@@ -25,8 +26,8 @@ export const updateState = reactive({
   availableVersion: null as string | null,
 })
 
-// The program has no update service to ask yet; a check fails with this text.
-let checker: UpdateChecker = () => Promise.reject(new Error('Update checks are not available yet'))
+// The program's updater; tests put their own in.
+let checker: UpdateChecker = (channel) => checkForUpdate(channel)
 
 export function setUpdateChecker(next: UpdateChecker): void {
   checker = next
@@ -39,6 +40,10 @@ export function setAutoUpdateEnabled(on: boolean): void {
 
 export function storedUpdateChannel(): UpdateChannel {
   return readSetting(UPDATE_CHANNEL_KEY) === 'alpha' ? 'alpha' : 'stable'
+}
+
+export function setUpdateChannel(channel: UpdateChannel): void {
+  writeSetting(UPDATE_CHANNEL_KEY, channel)
 }
 
 /** One automatic check; the time is stored before the feed answers. */
