@@ -1,13 +1,15 @@
 // The trend of the one tile whose trend is open: its series kept up to date
 // breath by breath, and its plot in view-box units. Dots and the running-mean
-// line are written in (second, value) units in chunks of CHUNK points and
-// placed by one transform, so a new breath writes only the last chunk; the
-// factor of the moment (weight, air pressure) is part of the transform.
-// Dots outside the value range are clipped at the plot's edge.
+// line are written in (second, value) units and placed by one transform; the
+// dots in chunks of TREND_CHUNK points, the line reduced to the plot's columns
+// (trendLine.ts), so a new breath writes only the last chunk of each. The
+// factor of the moment (weight, air pressure) is part of the transform. Dots
+// outside the value range are clipped at the plot's edge.
 import { svgNumber } from '../chart/svgNumber'
 import type { HistoryPoint } from './historyPoint'
 import { TREND, trendTimeSpan, trendTimeTicks, trendX, trendY, type TimeSpan } from './trendGeometry'
 import { trendExtractors, type TrendContext } from './trendExtractors'
+import { TrendLine, pointText } from './trendLine'
 import { TrendSeries, type TrendRange } from './trendSeries'
 
 export const TREND_CHUNK = 256
@@ -22,27 +24,22 @@ export interface TrendPlot {
   transform: string
   /** Zero-length segments, drawn as dots by round line caps, one text per chunk. */
   dots: string[]
-  /** The running mean, one text per chunk. */
+  /** The running mean reduced to the plot's columns, one text per chunk. */
   lines: string[]
   times: Float64Array
   /** The running mean at point i, scaled. */
   meanAt: (i: number) => number
 }
 
-function pointText(t: number, v: number): string {
-  return `${svgNumber(t, 2)} ${svgNumber(v, 3)}`
-}
-
 export class TrendModel {
   private series = new TrendSeries()
+  private line = new TrendLine(this.series)
   private key: string | null = null
   private first: HistoryPoint | undefined
   private firstSecond = NaN
   private count = 0
   private dotChunks: string[] = []
-  private lineChunks: string[] = []
   private openDots = ''
-  private openLine = ''
 
   /** Takes in the breaths added since the last call for the tile `key`. */
   sync(key: string, history: readonly HistoryPoint[]): void {
@@ -53,10 +50,9 @@ export class TrendModel {
       (this.count > 0 && (history[0] !== this.first || history[0].second !== this.firstSecond))
     if (restarted) {
       this.series = new TrendSeries()
+      this.line = new TrendLine(this.series)
       this.dotChunks = []
-      this.lineChunks = []
       this.openDots = ''
-      this.openLine = ''
       this.count = 0
       this.key = key
     }
@@ -70,14 +66,10 @@ export class TrendModel {
       s.add(history[i].second, v)
       const n = s.count - 1
       this.openDots += `M${pointText(s.t[n], s.v[n])}h0`
-      const mean = pointText(s.t[n], s.mean[n])
-      this.openLine += `${this.openLine ? 'L' : 'M'}${mean}`
+      this.line.add(n)
       if (s.count % TREND_CHUNK === 0) {
-        // The next chunk's line starts where this one ends.
         this.dotChunks.push(this.openDots)
-        this.lineChunks.push(this.openLine)
         this.openDots = ''
-        this.openLine = `M${mean}`
       }
     }
     this.count = history.length
@@ -105,7 +97,7 @@ export class TrendModel {
       xTicks: trendTimeTicks(span).map((tick) => ({ x: trendX(tick.t, span), label: tick.label })),
       transform: `matrix(${svgNumber(a, 6)} 0 0 ${svgNumber(d * factor, 6)} ${svgNumber(e, 3)} ${svgNumber(f, 3)})`,
       dots: open ? [...this.dotChunks, this.openDots] : this.dotChunks,
-      lines: open ? [...this.lineChunks, this.openLine] : this.lineChunks,
+      lines: this.line.paths(),
       times: s.t.subarray(0, s.count),
       meanAt: (i) => s.mean[i] * factor,
     }
