@@ -4,6 +4,7 @@
 // curves change course at 220 W (lowest ventilatory equivalent, end-tidal CO2
 // levels off) and at 320 W (end-tidal CO2 falls, ventilation rises steeply).
 import type { Session } from '../session'
+import type { HistoryPoint } from '../../live/tiles/historyPoint'
 
 export const DEMO_SESSION_ID = '-1'
 export const DEMO_WEIGHT_KG = 75
@@ -76,18 +77,9 @@ export const DEMO_SESSION = {
   protocolConfig: JSON.stringify(DEMO_PROTOCOL_CONFIG),
 } as const
 
-/** One generated breath, keyed like the live session's history points. */
-export interface DemoReading {
-  second: number
-  vo2: number
-  vco2: number
-  rer: number
-  caloriesPerMin: number
-  fatPct: number
-  carbPct: number
-  breathRate: number
-  tidalVolumeMl: number
-  minuteVentilation: number
+/** One generated breath: a live session's history point with every value
+ *  present, and the smoothing's raw values absent. */
+export interface DemoReading extends HistoryPoint {
   etCo2Pct: number
   etO2Pct: number
   power: number
