@@ -1,13 +1,14 @@
 // The Bluetooth commands: scanning, the adapter probe, connecting and the
-// device status. Connecting, disconnecting, the KVX-1 status, the power
-// diagnostic and the log export come with the device drivers; until then
-// each answers "Command {name} is not available yet" once its arguments are
-// decoded.
+// device status, the KVX-1's sensor status. Connecting, disconnecting, the
+// power diagnostic and the log export come with the device drivers; until
+// then each answers "Command {name} is not available yet" once its arguments
+// are decoded.
 #include <exception>
 
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
+#include "ble/kvx1_device.h"
 #include "json/writer.h"
 
 namespace ventalora::app {
@@ -50,6 +51,19 @@ boost::asio::awaitable<CommandResult> get_device_status(CommandCall call) {
   co_return reply::text(json::to_text(manager->device_status()));
 }
 
+// The connected KVX-1's latest sensor status; null for any other analyser,
+// before the first status and while not connected.
+boost::asio::awaitable<CommandResult> get_kvx1_sensor_status(CommandCall call) {
+  std::optional<ble::Kvx1SensorStatus> status;
+  auto manager = co_await call.state->ble_manager->lock();
+  auto* kvx1 = dynamic_cast<ble::Kvx1Device*>(manager->spiro.driver.get());
+  if (manager->spiro.kind == ble::DeviceType::Kvx1 && kvx1 != nullptr && kvx1->connected) {
+    auto latest = co_await kvx1->sensor_status->lock();
+    status = *latest;
+  }
+  co_return reply::record(status);
+}
+
 }  // namespace
 
 std::vector<CommandRow> ble_commands() {
@@ -61,7 +75,7 @@ std::vector<CommandRow> ble_commands() {
           .without_body(),
       command<Async>("disconnect_device", Uses::state).args(arg<Text>("deviceId")).without_body(),
       command<Async>("get_device_status", Uses::state).body(get_device_status),
-      command<Async>("get_kvx1_sensor_status", Uses::state).without_body(),
+      command<Async>("get_kvx1_sensor_status", Uses::state).body(get_kvx1_sensor_status),
       command<Async>("debug_power_device", Uses::state).without_body(),
       command<Async>("export_ble_log", Uses::state_and_events).without_body(),
   };

@@ -1,0 +1,29 @@
+#pragma once
+// The KVX-1's notification loop: one task per start of streaming. It reads
+// the peripheral's notification stream and hands on what it decodes: raw
+// samples without waiting (dropped when their channel is full or closed),
+// breaths with an awaited send, the sensor status into the shared cell. It
+// ends when the stream ends, when a breath can no longer be delivered, or
+// when the start that spawned it is superseded (its LoopStop).
+#include <boost/asio/awaitable.hpp>
+
+#include "ble/analyser_io.h"
+#include "ble/kvx1_debug_log.h"
+#include "ble/kvx1_device.h"
+#include "ble/link.h"
+#include "runtime/channel.h"
+
+namespace ventalora::ble {
+
+struct Kvx1LoopParts {
+  runtime::Receiver<Notification> stream;
+  runtime::Sender<calc::BreathFrame> breath_tx;
+  runtime::Sender<Kvx1RawSample> raw_tx;
+  Kvx1StatusCell status;
+  Kvx1DebugLog debug_log;
+  LoopStopped stopped;
+};
+
+boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts);
+
+}  // namespace ventalora::ble
