@@ -43,9 +43,7 @@ configure_file(${PROJECT_SOURCE_DIR}/src/ant/network_key_setting.h.in
 # Bluetooth library only, never logged, shown or written to a file.
 set(VENTALORA_CALIBRE_PASSCODE "" CACHE STRING
   "Calibre Bio passcode as eight decimal digits (empty: this build cannot connect a Calibre)")
-if(NOT VENTALORA_CALIBRE_PASSCODE STREQUAL "" AND NOT VENTALORA_CALIBRE_PASSCODE MATCHES "^[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$")
-  string(LENGTH "${VENTALORA_CALIBRE_PASSCODE}" calibre_passcode_length)
-  message(FATAL_ERROR "VENTALORA_CALIBRE_PASSCODE must be eight decimal digits (a value of ${calibre_passcode_length} characters was given)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/calibre_passcode.cmake)
+ventalora_check_calibre_passcode("${VENTALORA_CALIBRE_PASSCODE}")
 configure_file(${PROJECT_SOURCE_DIR}/src/ble/calibre_passcode_setting.h.in
   ${CMAKE_BINARY_DIR}/generated/calibre_passcode_setting.h @ONLY)

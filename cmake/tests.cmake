@@ -111,3 +111,25 @@ if(VENTALORA_BUILD_APP)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/e2e)
   set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
+
+# The Calibre passcode setting is refused at configure time unless it is
+# empty or eight decimal digits, without the value in the message.
+foreach(check "ok:empty:" "ok:digits:12345678" "bad:seven:1234567" "bad:nine:123456789" "bad:letter:1234567a")
+  string(REPLACE ":" ";" parts "${check}")
+  list(GET parts 0 outcome)
+  list(GET parts 1 label)
+  list(LENGTH parts n)
+  set(value "")
+  if(n GREATER 2)
+    list(GET parts 2 value)
+  endif()
+  set(test_name calibre_passcode_setting.${outcome}.${label})
+  add_test(NAME ${test_name}
+    COMMAND ${CMAKE_COMMAND} -DVALUE=${value} -P ${PROJECT_SOURCE_DIR}/cmake/calibre_passcode.cmake)
+  set_tests_properties(${test_name} PROPERTIES LABELS build_settings)
+  if(outcome STREQUAL "bad")
+    set_tests_properties(${test_name} PROPERTIES
+      PASS_REGULAR_EXPRESSION "must be eight decimal digits"
+      FAIL_REGULAR_EXPRESSION "${value}")
+  endif()
+endforeach()
