@@ -3,6 +3,7 @@
 // recording take carry the heart rate, the power and the derived cadence.
 #include <gtest/gtest.h>
 
+#include "ble/manager.h"
 #include "ble/sensor_stream.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/sensor_consumers.h"
