@@ -3,9 +3,9 @@ import { listPersons } from '../persons/personsStore'
 import { routes } from './routes'
 import { createSetupRedirect } from './setupRedirect'
 
-/** Whether the page may change its path through the history API. The
- *  program's window (Qt WebEngine 6.4) refuses path changes on its own scheme
- *  with a SecurityError, while it allows changes of the fragment. */
+/** Whether the page may change its path through the history API. An engine
+ *  can refuse path changes on a custom scheme with a SecurityError while it
+ *  allows changes of the fragment; the program's window allows both. */
 export function canChangePath(): boolean {
   const here = window.location.href
   try {
