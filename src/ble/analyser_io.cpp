@@ -110,6 +110,14 @@ boost::asio::awaitable<void> LoopStopped::wait() {
   }
 }
 
+boost::asio::awaitable<std::optional<Notification>> LoopStopped::next(runtime::Receiver<Notification>& stream) {
+  using boost::asio::experimental::awaitable_operators::operator||;
+  auto next_or_stop = stream.recv() || wait();
+  auto outcome = co_await std::move(next_or_stop);
+  if (outcome.index() != 0) co_return std::nullopt;
+  co_return std::move(std::get<0>(outcome));
+}
+
 std::pair<LoopStop, LoopStopped> loop_stop() {
   auto [tx, rx] = runtime::channel<bool>(1);
   return {LoopStop(std::move(tx)), LoopStopped(std::move(rx))};

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "ble/device_info.h"
 #include "ble/link.h"
@@ -68,10 +69,28 @@ class LoopStop {
   std::optional<runtime::Sender<bool>> tx_;
 };
 
+// How a loop's send ended.
+enum class Delivery { sent, refused, stopped };  // refused: the receiver is gone
+
 // The loop's side: completes once its LoopStop is stopped or gone.
 class LoopStopped {
  public:
   boost::asio::awaitable<void> wait();
+
+  // The stream's next notification; none once the stream has ended or the
+  // loop was told to stop.
+  boost::asio::awaitable<std::optional<Notification>> next(runtime::Receiver<Notification>& stream);
+
+  // Sends, waiting for room unless the loop is told to stop meanwhile.
+  template <class T>
+  boost::asio::awaitable<Delivery> deliver(const runtime::Sender<T>& tx, T item) {
+    using boost::asio::experimental::awaitable_operators::operator||;
+    // A local, not a temporary of the co_await's expression (a g++ 12 fault).
+    auto send_or_stop = tx.send(std::move(item)) || wait();
+    auto outcome = co_await std::move(send_or_stop);
+    if (outcome.index() != 0) co_return Delivery::stopped;
+    co_return std::get<0>(outcome) ? Delivery::sent : Delivery::refused;
+  }
 
  private:
   friend std::pair<LoopStop, LoopStopped> loop_stop();

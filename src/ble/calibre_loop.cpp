@@ -1,25 +1,16 @@
 #include "ble/calibre_loop.h"
 
-#include <variant>
-
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
 #include "ble/calibre_protocol.h"
 #include "log/log.h"
 
 namespace ventalora::ble {
 
-using boost::asio::experimental::awaitable_operators::operator||;
-
 boost::asio::awaitable<void> calibre_notification_loop(CalibreLoopParts parts) {
   auto log = log::get("ventalora_lib::ble::calibre");
   log->info("Notification loop started, waiting for breath data...");
   for (;;) {
-    auto next_or_stop = parts.stream.recv() || parts.stopped.wait();
-    auto next = co_await std::move(next_or_stop);
-    if (next.index() != 0) break;  // superseded
-    auto& notification = std::get<0>(next);
-    if (!notification) break;  // the stream ended
+    auto notification = co_await parts.stopped.next(parts.stream);
+    if (!notification) break;  // the stream ended or a later start took over
     const std::span<const std::uint8_t> value = notification->value;
     const Uuid& from = notification->characteristic;
     if (from == calibre::kBreath) {
@@ -31,19 +22,17 @@ boost::asio::awaitable<void> calibre_notification_loop(CalibreLoopParts parts) {
       const auto& f = *frame;
       log->debug("Breath #{}: O2={:.1f}%, CO2={:.2f}%, Vol={:.0f}mL, Dur={:.2f}s, Temp={:.0f}°C", f.breath_count,
                  f.oxygen_pct, f.carbon_dioxide_pct, f.breath_volume_ml, f.breath_duration_s, f.temperature_c);
-      auto send_or_stop = parts.breath_tx.send(f) || parts.stopped.wait();
-      auto sent = co_await std::move(send_or_stop);
-      if (sent.index() != 0) break;
-      if (!std::get<0>(sent)) {
+      const Delivery sent = co_await parts.stopped.deliver(parts.breath_tx, f);
+      if (sent == Delivery::stopped) break;
+      if (sent == Delivery::refused) {
         log->info("Receiver dropped, stopping");
         break;
       }
     } else if (from == calibre::kStatus && value.size() >= 2) {
       if (auto percent = calibre::battery_percent(value)) {
         log->debug("Battery update: {}%", *percent);
-        auto send_or_stop = parts.battery_tx.send(*percent) || parts.stopped.wait();
-        auto sent = co_await std::move(send_or_stop);
-        if (sent.index() != 0) break;
+        // A refused battery reading is of no consequence.
+        if (co_await parts.stopped.deliver(parts.battery_tx, *percent) == Delivery::stopped) break;
       }
     } else {
       log->debug("Notification from {}: {} bytes", from.text(), value.size());

@@ -1,9 +1,7 @@
 #include "ble/kvx1_loop.h"
 
 #include <cstdint>
-#include <variant>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <fmt/format.h>
 
 #include "ble/kvx1_protocol.h"
@@ -12,8 +10,6 @@
 namespace ventalora::ble {
 
 namespace {
-
-using boost::asio::experimental::awaitable_operators::operator||;
 
 constexpr std::string_view kLog = "ventalora_lib::ble::kvx1";
 
@@ -41,11 +37,8 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
   std::uint64_t total = 0;
   std::uint64_t breaths_ok = 0;
   for (;;) {
-    auto next_or_stop = parts.stream.recv() || parts.stopped.wait();
-    auto next = co_await std::move(next_or_stop);
-    if (next.index() != 0) break;  // superseded
-    auto& notification = std::get<0>(next);
-    if (!notification) break;  // the stream ended
+    auto notification = co_await parts.stopped.next(parts.stream);
+    if (!notification) break;  // the stream ended or a later start took over
     ++total;
     const std::span<const std::uint8_t> value = notification->value;
     const Uuid& from = notification->characteristic;
@@ -71,10 +64,9 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
       parts.debug_log.write(fmt::format("BREATH parsed ok #{}: O2={:.2f}% CO2={:.2f}% V_ex={:.0f} V_in={} dur={:.2f}s",
                                         f.breath_count, f.oxygen_pct, f.carbon_dioxide_pct, f.breath_volume_ml,
                                         debug_form(f.inspired_volume_ml), f.breath_duration_s));
-      auto send_or_stop = parts.breath_tx.send(f) || parts.stopped.wait();
-      auto sent = co_await std::move(send_or_stop);
-      if (sent.index() != 0) break;  // superseded while waiting for room
-      if (!std::get<0>(sent)) {
+      const Delivery sent = co_await parts.stopped.deliver(parts.breath_tx, f);
+      if (sent == Delivery::stopped) break;  // superseded while waiting for room
+      if (sent == Delivery::refused) {
         log->warn("KVX-1: tx.send failed — receiver dropped? {}", "channel closed");
         parts.debug_log.write("tx.send failed: channel closed");
         break;
