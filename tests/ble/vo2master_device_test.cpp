@@ -58,13 +58,7 @@ class Vo2MasterDriver : public ::testing::Test {
     return d;
   }
 
-  std::vector<Bytes> command_writes() const {
-    std::vector<Bytes> out;
-    for (const auto& c : device->calls()) {
-      if (c.op == "write" && c.characteristic == u::kCommand) out.push_back(c.bytes);
-    }
-    return out;
-  }
+  std::vector<Bytes> command_writes() const { return testing::vo2master_command_writes(*device); }
 
   Vo2MasterStatusUpdate next_status() {
     auto update = next_within(*status_rx);

@@ -4,27 +4,24 @@
 
 #include <vector>
 
+#include "ble/support/fake_vo2master.h"
+
 namespace ventalora::ble {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::hi;
+using testing::lo;
 using E = Vo2MasterRecordError;
 
-std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xff); }
-std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
-
 Bytes ventilatory(std::uint16_t rf, std::uint16_t tv, std::uint16_t ve) {
-  return {lo(rf), hi(rf), lo(tv), hi(tv), lo(ve), hi(ve)};
+  return testing::vo2master_ventilatory(rf, tv, ve);
 }
 Bytes gas(std::uint16_t feo2, std::uint16_t feco2, std::uint16_t vo2, std::uint16_t vco2) {
-  Bytes b{lo(feo2), hi(feo2), lo(feco2), hi(feco2), lo(vo2), hi(vo2), lo(vco2), hi(vco2)};
-  b.resize(16, 0xee);
-  return b;
+  return testing::vo2master_gas(feo2, feco2, vo2, vco2);
 }
 Bytes environment(std::uint16_t pressure, std::uint16_t temperature, std::uint16_t humidity) {
-  Bytes b{lo(pressure), hi(pressure), lo(temperature), hi(temperature), lo(humidity), hi(humidity)};
-  b.resize(10, 0xee);
-  return b;
+  return testing::vo2master_environment(pressure, temperature, humidity);
 }
 
 TEST(Vo2MasterUuids, AreTheSharedBaseWithTheirShortIds) {

@@ -5,30 +5,20 @@
 #include <functional>
 #include <vector>
 
+#include "ble/support/fake_vo2master.h"
 #include "json/writer.h"
 
 namespace ventalora::ble {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 using K = Vo2MasterRecordKind;
 
-std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xff); }
-std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
-
 Bytes ventilatory(std::uint16_t rf = 1500, std::uint16_t tv = 250, std::uint16_t ve = 3750) {
-  return {lo(rf), hi(rf), lo(tv), hi(tv), lo(ve), hi(ve)};
+  return testing::vo2master_ventilatory(rf, tv, ve);
 }
-Bytes gas(std::uint16_t feo2 = 1650, std::uint16_t vo2 = 6000) {
-  Bytes b{lo(feo2), hi(feo2), lo(450), hi(450), lo(vo2), hi(vo2), lo(4800), hi(4800)};
-  b.resize(16, 0);
-  return b;
-}
-Bytes environment(std::uint16_t humidity = 4000) {
-  Bytes b{lo(10132), hi(10132), lo(2150), hi(2150), lo(humidity), hi(humidity)};
-  b.resize(10, 0);
-  return b;
-}
+Bytes gas(std::uint16_t feo2 = 1650, std::uint16_t vo2 = 6000) { return testing::vo2master_gas(feo2, 450, vo2); }
+Bytes environment(std::uint16_t humidity = 4000) { return testing::vo2master_environment(10132, 2150, humidity); }
 
 bool pending(const RecordOutcome& o) { return std::holds_alternative<BreathPending>(o); }
 const calc::BreathFrame* breath(const RecordOutcome& o) { return std::get_if<calc::BreathFrame>(&o); }

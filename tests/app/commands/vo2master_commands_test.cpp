@@ -6,55 +6,17 @@
 #include <SQLiteCpp/Database.h>
 
 #include "app/commands/vo2master_settings_loader.h"
-#include "app/support/live_app_fixture.h"
-#include "ble/support/fake_vo2master.h"
-#include "ble/vo2master_device.h"
+#include "app/support/vo2master_app.h"
 
 namespace ventalora::test {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::Bytes;
-namespace u = ble::vo2master_uuids;
 
-class Vo2MasterCommands : public LiveApp {
+class Vo2MasterCommands : public Vo2MasterApp {
  protected:
-  ~Vo2MasterCommands() override {
-    if (driver) driver->teardown();
-  }
-
-  // A connected VO2 Master in the manager's slot.
-  void connect_vo2master(std::uint8_t venturi = 1, std::uint8_t mask = 3) {
-    auto hci0 = central->add_adapter("hci0");
-    peripheral = testing::add_fake_vo2master(*hci0);
-    driver = std::make_shared<ble::Vo2MasterDevice>(venturi, mask, clock);
-    driver->set_adapter(hci0);
-    auto info = testing::drive_vo2master(rt.executor(), *clock, driver->connect(testing::kVo2MasterId));
-    ASSERT_TRUE(info) << info.error();
-    auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->spiro = {ble::DeviceType::Vo2Master, true, driver};
-    manager->spiro_info = *info;
-    central->log()->clear();
-  }
-
-  // A call whose body waits on the clock: the clock moves on until it answers.
-  Answer call_paced(std::string_view name, std::string args) {
-    CallRecorder rec;
-    app::invoke_handler(ctx, name, std::move(args), rec.responder());
-    while (rec.answers().empty()) {
-      if (clock->sleepers() > 0) clock->advance(200ms);
-      std::this_thread::sleep_for(1ms);
-    }
-    return rec.answers().front();
-  }
-
-  std::vector<Bytes> command_writes() const {
-    std::vector<Bytes> out;
-    for (const auto& c : peripheral->calls()) {
-      if (c.op == "write" && c.characteristic == u::kCommand) out.push_back(c.bytes);
-    }
-    return out;
-  }
+  std::vector<Bytes> command_writes() const { return testing::vo2master_command_writes(*peripheral); }
 
   std::optional<std::string> stored(const std::string& key) { return store().get_app_state(key).value(); }
 
@@ -62,9 +24,6 @@ class Vo2MasterCommands : public LiveApp {
     auto manager = ctx.state->ble_manager->lock_blocking();
     return {manager->vo2master_venturi, manager->vo2master_mask};
   }
-
-  std::shared_ptr<testing::FakePeripheral> peripheral;
-  std::shared_ptr<ble::Vo2MasterDevice> driver;
 };
 
 TEST_F(Vo2MasterCommands, UnknownNamesAreRefusedAndNothingIsStored) {

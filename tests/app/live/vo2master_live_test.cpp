@@ -1,12 +1,8 @@
 // A VO2 Master's breaths and status through the real pipeline into a stored
 // recording: the driver on a scripted peripheral, the status forwarder, the
 // live commands.
-#include <thread>
-
 #include "app/live/vo2master_forwarder.h"
-#include "app/support/live_app_fixture.h"
-#include "ble/support/fake_vo2master.h"
-#include "ble/vo2master_device.h"
+#include "app/support/vo2master_app.h"
 
 namespace ventalora::test {
 namespace {
@@ -14,46 +10,18 @@ namespace {
 using namespace std::chrono_literals;
 namespace u = ble::vo2master_uuids;
 
-class Vo2MasterLive : public LiveApp {
+class Vo2MasterLive : public Vo2MasterApp {
  protected:
   ~Vo2MasterLive() override {
     if (driver) driver->teardown();
     ctx.state->live_tasks->wait_until_none(std::chrono::seconds(30));
   }
-
-  void connect_vo2master() {
-    auto hci0 = central->add_adapter("hci0");
-    peripheral = testing::add_fake_vo2master(*hci0);
-    driver = std::make_shared<ble::Vo2MasterDevice>(1, 3, clock);
-    driver->set_adapter(hci0);
-    auto info = testing::drive_vo2master(rt.executor(), *clock, driver->connect(testing::kVo2MasterId));
-    ASSERT_TRUE(info) << info.error();
-    {
-      auto manager = ctx.state->ble_manager->lock_blocking();
-      manager->spiro = {ble::DeviceType::Vo2Master, true, driver};
-      manager->spiro_info = *info;
-    }
-    app::spawn_vo2master_status_forwarder(rt.executor(), sink, *ctx.state, *driver->take_status_receiver());
-  }
-
-  // A call whose body waits on the clock (the 200 ms after a command).
-  Answer call_paced(std::string_view name, std::string args = "{}") {
-    CallRecorder rec;
-    app::invoke_handler(ctx, name, std::move(args), rec.responder());
-    while (rec.answers().empty()) {
-      if (clock->sleepers() > 0) clock->advance(200ms);
-      std::this_thread::sleep_for(1ms);
-    }
-    return rec.answers().front();
-  }
-
-  std::shared_ptr<testing::FakePeripheral> peripheral;
-  std::shared_ptr<ble::Vo2MasterDevice> driver;
 };
 
 TEST_F(Vo2MasterLive, BreathsAndDeviceEventsOfARecordingAreStored) {
   add_active_person();
   connect_vo2master();
+  app::spawn_vo2master_status_forwarder(rt.executor(), sink, *ctx.state, *driver->take_status_receiver());
   ASSERT_TRUE(sink->wait_for("vo2master-status", 1));
 
   const Answer preview = call_paced("start_preview_session");

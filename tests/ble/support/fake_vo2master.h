@@ -83,6 +83,15 @@ inline Bytes vo2master_output(std::uint16_t id, std::uint16_t value) {
   return {lo(id), hi(id), lo(value), hi(value)};
 }
 
+// The bytes of every command written to the device, in order.
+inline std::vector<Bytes> vo2master_command_writes(const FakePeripheral& device) {
+  std::vector<Bytes> out;
+  for (const auto& c : device.calls()) {
+    if (c.op == "write" && c.characteristic == ble::vo2master_uuids::kCommand) out.push_back(c.bytes);
+  }
+  return out;
+}
+
 // Sends one whole breath (ventilatory, gas exchange, environment).
 inline void notify_breath(FakePeripheral& device, std::uint16_t rf = 1500) {
   namespace u = ble::vo2master_uuids;
