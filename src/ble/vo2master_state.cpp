@@ -39,13 +39,16 @@ std::uint32_t dropped_total(const Vo2MasterState& s) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
 }
 
-Vo2MasterRecordError range_error(Vo2MasterRecordKind kind) {
-  switch (kind) {
-    case Vo2MasterRecordKind::ventilatory: return Vo2MasterRecordError::ventilatory_range;
-    case Vo2MasterRecordKind::gas_exchange: return Vo2MasterRecordError::gas_exchange_range;
-    case Vo2MasterRecordKind::environment: break;
+// Stores an accepted part of the breath; a rejected record removes that part.
+template <class Part>
+std::optional<Vo2MasterRecordError> keep_part(std::expected<Part, Vo2MasterRecordError> decoded,
+                                              std::optional<Part>& part) {
+  if (!decoded) {
+    part.reset();
+    return decoded.error();
   }
-  return Vo2MasterRecordError::environment_range;
+  part = *decoded;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -78,17 +81,10 @@ MessageSeverity vo2master_message_severity(std::uint16_t code) {
 RecordOutcome Vo2MasterState::accept_record(Vo2MasterRecordKind kind, std::span<const std::uint8_t> bytes) {
   std::optional<Vo2MasterRecordError> error;
   switch (kind) {
-    case Vo2MasterRecordKind::ventilatory:
-      if (auto v = decode_ventilatory(bytes)) ventilatory = *v; else error = v.error(), ventilatory.reset();
-      break;
-    case Vo2MasterRecordKind::gas_exchange:
-      if (auto g = decode_gas_exchange(bytes)) gas_exchange = *g; else error = g.error(), gas_exchange.reset();
-      break;
-    case Vo2MasterRecordKind::environment:
-      if (auto e = decode_environment(bytes)) environment = *e; else error = e.error(), environment.reset();
-      break;
-    default:
-      error = range_error(kind);
+    case Vo2MasterRecordKind::ventilatory: error = keep_part(decode_ventilatory(bytes), ventilatory); break;
+    case Vo2MasterRecordKind::gas_exchange: error = keep_part(decode_gas_exchange(bytes), gas_exchange); break;
+    case Vo2MasterRecordKind::environment: error = keep_part(decode_environment(bytes), environment); break;
+    default: error = Vo2MasterRecordError::environment_range;  // no such record: dropped, never a breath
   }
   if (error) {
     auto& count = dropped_records[*error];
