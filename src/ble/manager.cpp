@@ -68,4 +68,16 @@ std::optional<Vo2MasterSnapshot> BleManager::vo2master_snapshot() const {
   return Vo2MasterSnapshot{*spiro_info, taken.venturi_code, taken.mask_code, std::move(taken.event)};
 }
 
+std::shared_ptr<Vo2MasterDevice> BleManager::vo2master_device() const {
+  if (connected_analyser() != DeviceType::Vo2Master) return nullptr;
+  auto device = std::dynamic_pointer_cast<Vo2MasterDevice>(spiro.driver);
+  return device && device->connected() ? device : nullptr;
+}
+
+std::optional<Vo2MasterStatus> BleManager::vo2master_status() const {
+  const auto device = vo2master_device();
+  if (!device) return std::nullopt;
+  return device->status();
+}
+
 }  // namespace ventalora::ble

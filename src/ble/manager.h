@@ -20,6 +20,7 @@
 #include "ble/link.h"
 #include "ble/live_records.h"
 #include "ble/power_stats.h"
+#include "ble/vo2master_device.h"
 #include "ble/sensor_map.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
@@ -110,6 +111,12 @@ class BleManager {
 
   // Only while a VO2 Master marked connected with its record is in the slot.
   std::optional<Vo2MasterSnapshot> vo2master_snapshot() const;
+
+  // The VO2 Master in the slot while both the slot and its record say it is
+  // connected; null otherwise.
+  std::shared_ptr<Vo2MasterDevice> vo2master_device() const;
+  // Its status now; none without a connected VO2 Master.
+  std::optional<Vo2MasterStatus> vo2master_status() const;
 
  private:
   const ConnectedSensor* first_sensor(DeviceType type) const;

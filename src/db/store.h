@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/person.h"
@@ -50,6 +51,14 @@ struct Store {
   std::expected<std::optional<std::string>, std::string> get_app_state(const std::string& key) const;
   std::expected<void, std::string> set_app_state(const std::string& key,
                                                  const std::string& value) const;
+  // Several values read in one transaction, so a reader never sees part of
+  // a change made with set_app_states; in the order of `keys`, each the value
+  // or why it could not be read (a value that is not text).
+  std::expected<std::vector<std::expected<std::optional<std::string>, std::string>>, std::string> get_app_states(
+      const std::vector<std::string>& keys) const;
+  // Several (key, value) pairs written in one transaction: all or none.
+  std::expected<void, std::string> set_app_states(
+      const std::vector<std::pair<std::string, std::string>>& entries) const;
 
   // Sessions.
   std::expected<Session, std::string> create_session(const NewSession& session) const;

@@ -32,7 +32,11 @@ struct AbortState {
 };
 }  // namespace detail
 
-// A task started with Runtime::spawn_abortable. Dropping the handle neither
+class TaskHandle;
+template <class F>
+TaskHandle spawn_abortable(const boost::asio::any_io_executor& executor, F&& task);
+
+// A task started with spawn_abortable. Dropping the handle neither
 // aborts nor detaches anything: the task runs on.
 class TaskHandle {
  public:
@@ -47,7 +51,8 @@ class TaskHandle {
   bool is_finished() const;
 
  private:
-  friend class Runtime;
+  template <class F>
+  friend TaskHandle spawn_abortable(const boost::asio::any_io_executor& executor, F&& task);
   explicit TaskHandle(std::shared_ptr<detail::AbortState> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::AbortState> state_;
 };
@@ -59,6 +64,21 @@ void spawn(const Executor& executor, F&& task) {
   boost::asio::co_spawn(executor, std::forward<F>(task), [](std::exception_ptr error, auto&&...) {
     if (error) detail::log_task_failure(error);
   });
+}
+
+// Starts a detached task on a strand of `executor` that can be aborted
+// through the handle (an abort never races the task's steps). An exception
+// escaping the task is logged, not rethrown; an abort is quiet.
+template <class F>
+TaskHandle spawn_abortable(const boost::asio::any_io_executor& executor, F&& task) {
+  auto state = std::make_shared<detail::AbortState>(executor);
+  auto done = [state](std::exception_ptr error, auto&&...) {
+    state->finished.store(true);
+    if (error) detail::log_aborted_task_failure(error);
+  };
+  boost::asio::co_spawn(state->strand, std::forward<F>(task),
+                        boost::asio::bind_cancellation_slot(state->signal.slot(), std::move(done)));
+  return TaskHandle(state);
 }
 
 class Runtime {
@@ -81,14 +101,7 @@ class Runtime {
   // runs on a strand of executor() (so an abort never races its steps).
   template <class F>
   TaskHandle spawn_abortable(F&& task) {
-    auto state = std::make_shared<detail::AbortState>(executor());
-    auto done = [state](std::exception_ptr error, auto&&...) {
-      state->finished.store(true);
-      if (error) detail::log_aborted_task_failure(error);
-    };
-    boost::asio::co_spawn(state->strand, std::forward<F>(task),
-                          boost::asio::bind_cancellation_slot(state->signal.slot(), std::move(done)));
-    return TaskHandle(state);
+    return runtime::spawn_abortable(executor(), std::forward<F>(task));
   }
 
   // Stops both pools; queued and suspended tasks are abandoned. Idempotent.

@@ -35,5 +35,28 @@ TEST_F(AppStateTest, NullValueIsAbsentAndBlobFails) {
   EXPECT_EQ(b.error(), "Invalid column type Blob at index: 0, name: value");
 }
 
+TEST_F(AppStateTest, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+  ok(store.set_app_states({{"vo2master.venturi", "small"}, {"vo2master.mask", "petite"}}));
+  exec("INSERT INTO app_state (key, value) VALUES ('blob', x'0102')");
+  const auto read = ok(store.get_app_states({"vo2master.mask", "absent", "blob", "vo2master.venturi"}));
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0], "petite");
+  EXPECT_EQ(read[1], std::nullopt);
+  EXPECT_EQ(read[2].error(), "Invalid column type Blob at index: 0, name: value");
+  EXPECT_EQ(read[3], "small");
+
+  exec("CREATE TRIGGER refuse BEFORE UPDATE ON app_state WHEN NEW.key = 'vo2master.mask' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto failed = store.set_app_states({{"vo2master.venturi", "resting"}, {"vo2master.mask", "large"}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "refused");
+  EXPECT_EQ(ok(store.get_app_state("vo2master.venturi")), "small");
+  EXPECT_EQ(ok(store.get_app_state("vo2master.mask")), "petite");
+  // The connection that failed is usable again for the next change.
+  exec("DROP TRIGGER refuse");
+  ok(store.set_app_states({{"vo2master.venturi", "resting"}, {"vo2master.mask", "large"}}));
+  EXPECT_EQ(ok(store.get_app_state("vo2master.mask")), "large");
+}
+
 }  // namespace
 }  // namespace ventalora::db
