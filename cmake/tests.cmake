@@ -111,3 +111,10 @@ if(VENTALORA_BUILD_APP)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/e2e)
   set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
+
+# The session music's clips: each decodes as AAC at 48 kHz with exactly the
+# number of frames its manifest gives (scripts/session_music.py makes them).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME session_music_clips
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/session_music.py check
+          --out ${PROJECT_SOURCE_DIR}/ui/public/music/sessions)
