@@ -138,3 +138,9 @@ export function checkCadenceWatch(now: number): void {
   goToCooldown(now)
   liveSession.protocolNotice = CADENCE_NOTICE
 }
+
+/** The stage's remaining time as "m:ss", never below "0:00". */
+export function remainingText(durationS: number, elapsedS: number): string {
+  const left = Math.max(0, Math.floor(durationS - elapsedS))
+  return `${Math.floor(left / 60)}:${String(left % 60).padStart(2, '0')}`
+}
