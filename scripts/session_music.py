@@ -265,9 +265,9 @@ CREDITS = """\
 "Liquid DnB", the session music, is the Ventalora project's own work: every
 clip is synthesised by scripts/session_music.py from sine, triangle and
 sawtooth waves and generated noise, with no sampled instrument, voice or drum
-sound. The clips are licensed under the same terms as Ventalora.
-Encoded to AAC with FFmpeg (LGPL-2.1-or-later), used as a tool at build time;
-no part of FFmpeg ships with the program.
+sound. The clips are part of Ventalora and are distributed with it under its
+terms. Encoded to AAC with FFmpeg (LGPL-2.1-or-later), used as a tool when the
+clips are made; no part of FFmpeg ships with the program.
 """
 
 
