@@ -256,6 +256,7 @@ describe('session music', () => {
     await pass(2_000)
     expect(warnings).toContain('[Music] Failed to load liquid: /music/sessions/liquid/gone.mp3: status 404')
     expect(liveSession.isRecording).toBe(true)
+    expect(sessionMusicState.active).toBe(false)
     expect(ctx.sources).toHaveLength(0)
     expect(ctx.closed).toBe(1)
   })

@@ -40,7 +40,11 @@ export function prepareSessionMusic(config: ProtocolConfig | null | undefined): 
       if (sessionMusicState.active) void loaded.resume()
     },
     (err) => {
-      if (mine === generation) logger.warn(`[Music] Failed to load ${style}: ${errorText(err)}`)
+      if (mine !== generation) return
+      logger.warn(`[Music] Failed to load ${style}: ${errorText(err)}`)
+      // The session goes on without music: nothing to arm or mute.
+      loading = null
+      sessionMusicState.active = false
     },
   )
 }
