@@ -5,7 +5,7 @@
 // ramp when the rider stops pedalling under ERG.
 import { deviceState } from '../devices/deviceState'
 import { invokeCommand } from '../frame/backend'
-import { logger } from '../frame/logger'
+import { errorText, logger } from '../frame/logger'
 import { updateSessionMusic } from '../music/sessionMusic'
 import { personsStore } from '../persons/personsStore'
 import { WATCHDOG_PROTOCOLS, cooldownIndex, isCooldown, isWorkStage, type ProtocolConfig, type Units } from '../protocols/protocol'
@@ -20,8 +20,6 @@ export const CADENCE_NOTICE = 'runner.notice.cadence_abort'
 let clock: ProtocolClock | null = null
 let recordingStartMs = 0
 const cadenceWatch = { armed: false, lastGoodCadenceAt: null as number | null }
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 
 /** At the recording start: a new clock when there is a protocol. */
 export function startProtocolRun(now: number): void {

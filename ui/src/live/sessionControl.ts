@@ -9,7 +9,7 @@ import { deviceState } from '../devices/deviceState'
 import { stopScanning } from '../devices/scan'
 import { invokeCommand, listenEvent } from '../frame/backend'
 import { exitFullscreen } from '../frame/layout'
-import { logger } from '../frame/logger'
+import { errorText, logger } from '../frame/logger'
 import { armSessionMusic, finishSessionMusic, prepareSessionMusic, resetSessionMusic, updateSessionMusic } from '../music/sessionMusic'
 import type { ProtocolConfig } from '../protocols/protocol'
 import {
@@ -45,7 +45,6 @@ let chartSeekHandler: ((second: number) => void) | null = null
 let starting = false
 let transitionId = 0
 
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 const capitalised = (text: string) => text.charAt(0).toUpperCase() + text.slice(1)
 const twoDigits = (n: number) => String(n).padStart(2, '0')

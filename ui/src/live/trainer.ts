@@ -3,10 +3,8 @@
 // the trainer accepts a target power; a refused command is only logged.
 import { deviceState } from '../devices/deviceState'
 import { invokeCommand } from '../frame/backend'
-import { logger } from '../frame/logger'
+import { errorText, logger } from '../frame/logger'
 import type { ProtocolStage } from '../protocols/protocol'
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 
 export async function pushTrainerTarget(stage: ProtocolStage | null): Promise<void> {
   if (!deviceState.ftmsAvailable) return

@@ -4,7 +4,7 @@
 // decoded buffer is longer by the encoder's padding); switches happen at
 // context times computed from wall-clock milliseconds, so a change of music
 // lands on the stage boundary.
-import { logger } from '../frame/logger'
+import { errorText, logger } from '../frame/logger'
 import type { ClipId, MusicAction } from './planner'
 import { requestFile } from './files'
 
@@ -77,8 +77,6 @@ export const browserEnvironment: MusicEnvironment = {
   fetchBytes: (url) => requestFile(url, 'arraybuffer') as Promise<ArrayBuffer>,
   wallNow: () => Date.now(),
 }
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 
 export class MusicEngine {
   private readonly ctx: AudioContext

@@ -3,7 +3,7 @@
 // change updates it, and the stop plays the closing clip. A generation
 // counter drops a load that completes after a reset.
 import { reactive } from 'vue'
-import { logger } from '../frame/logger'
+import { errorText, logger } from '../frame/logger'
 import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
 import { DEFAULT_VOLUME, MusicEngine, browserEnvironment, type MusicEnvironment } from './engine'
 import { MusicPlanner } from './planner'
@@ -16,8 +16,6 @@ let engine: MusicEngine | null = null
 let loading: Promise<void> | null = null
 let planner: MusicPlanner | null = null
 let environment: MusicEnvironment = browserEnvironment
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 
 /** Tests hand in a fake audio context and files. */
 export function setMusicEnvironment(env: MusicEnvironment): void {
