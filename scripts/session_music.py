@@ -173,15 +173,17 @@ def fill_clip():
     buf = [0.0] * BAR
     s = snare(seed=23, length=0.09, tone=210)
     steps = 16
+    add(buf, 0, kick(), 0.8)
+    add(buf, beat_frame(0, 2), kick(), 0.7)
     for i in range(steps):
-        add(buf, beat_frame(0, i * BEATS / steps), s, 0.15 + 0.35 * i / (steps - 1))
+        add(buf, beat_frame(0, i * BEATS / steps), s, 0.3 + 0.6 * i / (steps - 1))
     # A rising tone under the roll: the countdown to the next level.
     n = BAR
     phase = 0.0
     for i in range(n):
         f = 220 * 2 ** (i / n)
         phase += 2 * math.pi * f / RATE
-        buf[i] += 0.08 * math.sin(phase) * min(1.0, i / 480, (n - 1 - i) / 480)
+        buf[i] += 0.2 * math.sin(phase) * min(1.0, i / 480, (n - 1 - i) / 480)
     return buf
 
 
@@ -220,9 +222,8 @@ def build_clips():
     return clips
 
 
-def write_wav(path, samples):
-    peak = max(1.0, max(abs(x) for x in samples) / 0.89)
-    data = array.array("h", (int(round(32767 * x / peak)) for x in samples))
+def write_wav(path, samples, scale):
+    data = array.array("h", (int(round(32767 * max(-1.0, min(1.0, x * scale)))) for x in samples))
     if sys.byteorder != "little":
         data.byteswap()
     with wave.open(path, "wb") as w:
@@ -274,11 +275,14 @@ clips are made; no part of FFmpeg ships with the program.
 def generate(out):
     os.makedirs(os.path.join(out, STYLE), exist_ok=True)
     clips = build_clips()
+    # One gain for all clips, so that the levels keep their loudness apart
+    # and the pad is as loud in "rest" as under the drums.
+    scale = 0.8 / max(abs(x) for samples in clips.values() for x in samples)
     with tempfile.TemporaryDirectory() as tmp:
         for cid, samples in clips.items():
             assert len(samples) == CLIP_BARS[cid] * BAR, cid
             wav = os.path.join(tmp, f"{cid}.wav")
-            write_wav(wav, samples)
+            write_wav(wav, samples, scale)
             encode(wav, os.path.join(out, STYLE, f"{cid}.m4a"))
     with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as f:
         json.dump(manifest(), f, indent=2)
