@@ -133,3 +133,10 @@ foreach(check "ok:empty:" "ok:digits:12345678" "bad:seven:1234567" "bad:nine:123
       FAIL_REGULAR_EXPRESSION "${value}")
   endif()
 endforeach()
+
+# The session music's clips: each decodes as AAC at 48 kHz with exactly the
+# number of frames its manifest gives (scripts/session_music.py makes them).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME session_music_clips
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/session_music.py check
+          --out ${PROJECT_SOURCE_DIR}/ui/public/music/sessions)

@@ -3,24 +3,9 @@ import assert from 'node:assert/strict'
 import { Program } from '../lib/program.mjs'
 import { acceptTerms, click, exists, screenshot, text, type, waitFor, waitForText } from '../lib/page.mjs'
 import { ok, storedSession } from '../lib/recording.mjs'
+import { connectDemo, reloadToDashboard } from '../lib/dashboard.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-
-/** Reloads the page at the dashboard (the persons are read again) and waits until it has mounted. */
-async function reloadToDashboard(program) {
-  await program.evaluate(`window.__beforeReload = true; history.replaceState(null, '', '/'); true`)
-  await program.cdp.Page.reload({ ignoreCache: true })
-  await program.waitForPage(
-    `!window.__beforeReload && typeof window.ventalora?.invoke === 'function' && document.querySelector('[data-screen="dashboard"]') !== null`,
-    'the dashboard after reload',
-  )
-}
-
-async function connectDemo(program, card, device) {
-  await click(program, `[data-testid="select-${card}"]`)
-  await waitFor(program, `[data-device="${device}"]`, `the ${device} entry`)
-  await click(program, `[data-device="${device}"]`)
-}
 
 /** Seconds shown by the recording bar. */
 async function elapsed(program) {

@@ -113,6 +113,9 @@ GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent)
   // The engine would otherwise hand addresses of schemes it does not know
   // (mailto:, tel:, ...) straight to the desktop, past the open rules.
   settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  // The session music starts with the recording and follows the stages on
+  // its own: no click before each clip.
+  settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   install_guard_script();
   // The address shown may still be a pending one; what counts is the
   // committed entry, which a finished load or a same-document change updates.

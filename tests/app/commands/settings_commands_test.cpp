@@ -71,6 +71,8 @@ TEST(LicenseNotice, ListsTheLinkedLibrariesAndTheInterfacePackages) {
   const std::string notice(app::license_notice());
   const std::string heavy(60, '='), light(60, '-');
   EXPECT_EQ(notice.rfind("LICENSES OF THE SOFTWARE AND MEDIA IN THIS BUILD OF VENTALORA\n" + heavy + "\n\nSESSION MUSIC\n" + heavy + "\n\n", 0), 0u);
+  // The session music's own credit, from the file beside its clips.
+  EXPECT_NE(notice.find("\"Liquid DnB\", the session music, is the Ventalora project's own work"), std::string::npos);
   EXPECT_NE(notice.find("\nNATIVE LIBRARIES\n" + heavy + "\n\n"), std::string::npos);
   EXPECT_NE(notice.find("\nWEB INTERFACE PACKAGES\n" + heavy + "\n\n"), std::string::npos);
   EXPECT_TRUE(notice.ends_with("\n\n"));

@@ -7,6 +7,8 @@ import { resetDeviceModule, stopScanning } from '../devices/scan'
 import { personsStore, type Person } from '../persons/personsStore'
 import { liveSession, resetLiveSessionState } from '../live/liveSession'
 import { closeSessionSaved, sessionSavedState, stopSession } from '../live/sessionControl'
+import { setMusicEnvironment } from '../music/sessionMusic'
+import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
 import Dashboard from './Dashboard.vue'
 
 enableAutoUnmount(afterEach)
@@ -123,6 +125,41 @@ describe('dashboard', () => {
     // Changing the activity drops a protocol it does not offer.
     await click('[data-activity="rest"]')
     expect(q('[data-testid="protocol-preview"]')).toBeNull()
+  })
+
+  it('offers music for a protocol but the resting-rate one, stores each choice, and plays it while recording', async () => {
+    const audio = new FakeContext()
+    setMusicEnvironment(fakeEnvironment(audio, { now: Date.now() }).env)
+    localStorage.setItem('ventalora.sessionMusic', 'liquid')
+    backend({ update_session_protocol_config: () => null })
+    await mountAt(Dashboard, '/')
+    await click('[data-testid="select-spiro"]')
+    await click('[data-device="demo-spiro"]')
+    await click('[data-testid="start-session"]')
+    await click('[data-activity="rest"]')
+    await click('[data-protocol="rmr"]')
+    expect(q('[data-testid="music-choice"]')).toBeNull()
+    await click('[data-activity="running"]')
+    await click('[data-protocol="vo2max_run_ramp"]')
+    expect(q('[data-testid="music-choice"]')?.textContent).toContain('Plays while recording and follows the stages — a countdown before every step up.')
+    expect(q('[data-music="liquid"]')?.className).toContain('border-accent')
+    await click('[data-music="off"]')
+    expect(localStorage.getItem('ventalora.sessionMusic')).toBe('off')
+    await click('[data-music="liquid"]')
+    expect(localStorage.getItem('ventalora.sessionMusic')).toBe('liquid')
+    await click('[data-testid="start-confirm"]')
+    await vi.advanceTimersByTimeAsync(600)
+    await flushPromises()
+    expect(liveSession.protocol?.musicStyle).toBe('liquid')
+    await click('[data-testid="start-recording"]')
+    await click('[data-testid="warmup-start"]')
+    expect(audio.of('rest').length + audio.of('l1').length).toBe(1)
+    expect(q('[data-testid="protocol-runner"]')).not.toBeNull()
+    const mute = q('[data-testid="music-mute"]')!
+    expect(mute.title).toBe('Mute music')
+    await click('[data-testid="music-mute"]')
+    expect(mute.title).toBe('Unmute music')
+    expect(audio.gains[0].gain.events.at(-1)?.slice(0, 2)).toEqual(['ramp', 0])
   })
 
   it('runs a protocol through preview, recording, stop and the saved dialog', async () => {

@@ -10,3 +10,6 @@ export const logger: { debug: LogFn; info: LogFn; warn: LogFn; error: LogFn } = 
   warn: (...args) => console.warn(...args),
   error: (...args) => console.error(...args),
 }
+
+/** The text of a failure as a log line shows it: an Error's message, or the value itself. */
+export const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))

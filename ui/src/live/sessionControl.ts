@@ -9,8 +9,9 @@ import { deviceState } from '../devices/deviceState'
 import { stopScanning } from '../devices/scan'
 import { invokeCommand, listenEvent } from '../frame/backend'
 import { exitFullscreen } from '../frame/layout'
-import { logger } from '../frame/logger'
-import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
+import { errorText, logger } from '../frame/logger'
+import { armSessionMusic, finishSessionMusic, prepareSessionMusic, resetSessionMusic, updateSessionMusic } from '../music/sessionMusic'
+import type { ProtocolConfig } from '../protocols/protocol'
 import {
   finiteOrNull,
   liveSession,
@@ -21,6 +22,8 @@ import {
   type CyclingDynamics,
   type MetabolicMode,
 } from './liveSession'
+import { endProtocolRun, feedCadence, protocolTick, startProtocolRun } from './protocolRunner'
+import { pushTrainerTarget, releaseTrainer } from './trainer'
 
 export const SCAN_SETTLE_MS = 500
 export const POWER_WINDOW_MS = 3000
@@ -42,7 +45,6 @@ let chartSeekHandler: ((second: number) => void) | null = null
 let starting = false
 let transitionId = 0
 
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 const capitalised = (text: string) => text.charAt(0).toUpperCase() + text.slice(1)
 const twoDigits = (n: number) => String(n).padStart(2, '0')
@@ -77,6 +79,7 @@ export function resetLiveSession(): void {
   resetLiveSessionState()
   clockOrigin = null
   powerSamples = []
+  endProtocolRun()
 }
 
 export function setChartSeekHandler(handler: ((second: number) => void) | null): void {
@@ -99,6 +102,7 @@ function tick(): void {
   const now = Date.now()
   if (clockOrigin !== null) liveSession.elapsedSeconds = Math.floor((now - clockOrigin) / 1000)
   liveSession.currentPower3s = power3sMean(now)
+  if (liveSession.isRecording) protocolTick(now)
 }
 
 function startTimer(): void {
@@ -122,6 +126,7 @@ export function applyPower(payload: unknown, now = Date.now()): void {
     liveSession.currentCadence = cadence
     liveSession.lastCadenceAt = now
   }
+  if (liveSession.isRecording) feedCadence(cadence, now)
   const balance = finiteOrNull(p.pedalBalancePct)
   if (balance !== null) {
     liveSession.currentBalanceRight = Math.round(balance)
@@ -145,26 +150,6 @@ function subscribe(): void {
   )
 }
 
-/** The trainer follows a stage's power (or rides free without one), only when
- *  it accepts a target power. */
-export async function pushTrainerTarget(stage: ProtocolStage | null): Promise<void> {
-  if (!deviceState.ftmsAvailable) return
-  if (stage?.targetWatts === undefined) {
-    await invokeCommand('set_trainer_free_ride').catch((e) => logger.warn(`[FTMS] Failed to set free-ride: ${errorText(e)}`))
-  } else {
-    await invokeCommand('set_trainer_target_power', { watts: stage.targetWatts }).catch((e) =>
-      logger.warn(`[FTMS] Failed to set target power: ${errorText(e)}`),
-    )
-  }
-}
-
-async function releaseTrainer(): Promise<void> {
-  if (!deviceState.ftmsAvailable) return
-  await invokeCommand('stop_trainer_control').catch((e) =>
-    logger.warn(`[FTMS] Failed to release trainer control: ${errorText(e)}`),
-  )
-}
-
 function parseMode(answer: unknown): MetabolicMode | null {
   const value = typeof answer === 'string' ? JSON.parse(answer) : answer
   return value && typeof value === 'object' ? (value as MetabolicMode) : null
@@ -179,6 +164,7 @@ export async function startPreview(activityType: ActivityType = 'general', proto
     resetLiveSession()
     liveSession.activityType = activityType
     liveSession.protocol = protocolConfig ?? null
+    prepareSessionMusic(protocolConfig)
     liveSession.error = null
     stopScanning()
     await sleep(SCAN_SETTLE_MS)
@@ -213,6 +199,7 @@ export async function startRecording(): Promise<void> {
   starting = true
   const id = transitionId
   try {
+    armSessionMusic()
     const config = liveSession.protocol ? { ...liveSession.protocol } : null
     if (config) delete config.jumps
     const sessionId = await invokeCommand('begin_recording', {
@@ -237,13 +224,17 @@ export async function startRecording(): Promise<void> {
     liveSession.elapsedSeconds = 0
     liveSession.breathCount = 0
     startTimer()
+    const now = Date.now()
     liveSession.currentStageIndex = 0
     liveSession.stageElapsedSeconds = 0
+    startProtocolRun(now)
     liveSession.protocolNotice = null
     void pushTrainerTarget(currentStage())
+    if (liveSession.protocol) updateSessionMusic(liveSession.protocol.stages, 0, now, now)
     logger.info(`[Session] Recording started, session ID: ${sessionId}`)
   } catch (err) {
     logger.error('[Session] Recording start failed:', err)
+    resetSessionMusic()
     liveSession.error = `Failed to start recording: ${errorText(err)}`
   } finally {
     starting = false
@@ -261,6 +252,7 @@ export async function stopSession(): Promise<void> {
   const duration = liveSession.elapsedSeconds
   const breaths = liveSession.breathCount
   liveSession.sessionPhase = 'idle'
+  finishSessionMusic()
   void releaseTrainer()
   try {
     if (wasRecording) {

@@ -1,0 +1,95 @@
+// The live session's music: one engine and one planner at most. The clips
+// load during the preview, the recording arms the music, every tick and stage
+// change updates it, and the stop plays the closing clip. A generation
+// counter drops a load that completes after a reset.
+import { reactive } from 'vue'
+import { errorText, logger } from '../frame/logger'
+import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
+import { DEFAULT_VOLUME, MusicEngine, browserEnvironment, type MusicEnvironment } from './engine'
+import { MusicPlanner } from './planner'
+import { isMusicStyle, musicAllowed } from './styles'
+
+export const sessionMusicState = reactive({ active: false, muted: false })
+
+let generation = 0
+let engine: MusicEngine | null = null
+let loading: Promise<void> | null = null
+let planner: MusicPlanner | null = null
+let environment: MusicEnvironment = browserEnvironment
+
+/** Tests hand in a fake audio context and files. */
+export function setMusicEnvironment(env: MusicEnvironment): void {
+  environment = env
+}
+
+/** At the preview start: loads the chosen style's clips, when music applies. */
+export function prepareSessionMusic(config: ProtocolConfig | null | undefined): void {
+  resetSessionMusic()
+  const style = config?.musicStyle
+  if (!isMusicStyle(style) || !musicAllowed(config?.type)) return
+  const mine = generation
+  loading = MusicEngine.load(style, DEFAULT_VOLUME, environment).then(
+    (loaded) => {
+      if (mine !== generation) {
+        loaded.dispose()
+        return
+      }
+      engine = loaded
+      if (sessionMusicState.active) void loaded.resume()
+    },
+    (err) => {
+      if (mine !== generation) return
+      logger.warn(`[Music] Failed to load ${style}: ${errorText(err)}`)
+      // The session goes on without music: nothing to arm or mute.
+      loading = null
+      sessionMusicState.active = false
+    },
+  )
+}
+
+/** At the recording start. */
+export function armSessionMusic(): void {
+  if (!loading) return
+  sessionMusicState.active = true
+  sessionMusicState.muted = false
+  if (engine) void engine.resume()
+}
+
+export function updateSessionMusic(stages: readonly ProtocolStage[], index: number, stageStartMs: number, now = Date.now()): void {
+  if (!sessionMusicState.active || !engine) return
+  if (!planner) {
+    planner = new MusicPlanner(engine.barS)
+    void engine.resume()
+    engine.setMuted(sessionMusicState.muted)
+  }
+  engine.apply(planner.update(stages, index, stageStartMs, now))
+}
+
+/** At the stop: the closing clip plays and the engine closes itself after it. */
+export function finishSessionMusic(): void {
+  if (engine && planner) {
+    engine.apply(planner.stop())
+    engine = null // it disposes itself once the closing clip has played
+  }
+  resetSessionMusic()
+}
+
+export function resetSessionMusic(): void {
+  generation++
+  engine?.dispose()
+  engine = null
+  loading = null
+  planner = null
+  sessionMusicState.active = false
+  sessionMusicState.muted = false
+}
+
+export function toggleSessionMusicMute(): void {
+  sessionMusicState.muted = !sessionMusicState.muted
+  engine?.setMuted(sessionMusicState.muted)
+}
+
+/** Resolves once a started load has completed (or failed). */
+export function sessionMusicLoaded(): Promise<void> {
+  return loading ?? Promise.resolve()
+}
