@@ -40,7 +40,7 @@ export interface EdfSignal {
   data: Float64Array
 }
 
-export type EdfResult = { ok: true; bytes: Uint8Array } | { ok: false; error: string }
+export type EdfResult = { ok: true; bytes: Uint8Array<ArrayBuffer> } | { ok: false; error: string }
 
 const STEP_HOLD = 'breath-by-breath, step-hold 1 Hz'
 const SAMPLED = 'sampled per breath, step-hold 1 Hz'

@@ -1,6 +1,7 @@
 // The report's numbers: headline results, the 30-second table, the breath
 // history the replay shows, and the export file names.
 import { finiteOrNull, type HistoryPoint } from '../live/liveSession'
+import type { HistoryPoint as DrawnPoint } from '../live/tiles/historyPoint'
 import type { Session, SessionReading } from '../sessions/session'
 
 export interface SessionResults {
@@ -77,25 +78,25 @@ const TABLE_WINDOW_S = 30
 /** Means of 30-s windows (0–30, 30–60, …) over the breaths shown, each row
  *  stamped with its window's middle. The last window is the one that holds
  *  the last breath, also when that breath's second is a multiple of 30. */
-export function thirtySecondTable(history: readonly HistoryPoint[]): TableRow[] {
+export function thirtySecondTable(history: readonly DrawnPoint[]): TableRow[] {
   const entries = history.filter((p) => p.second >= 0)
   if (entries.length === 0) return []
-  const buckets = new Map<number, HistoryPoint[]>()
+  const buckets = new Map<number, DrawnPoint[]>()
   for (const p of entries) {
     const n = Math.floor(p.second / TABLE_WINDOW_S) * TABLE_WINDOW_S
     const bucket = buckets.get(n)
     if (bucket) bucket.push(p)
     else buckets.set(n, [p])
   }
-  const mean = (ps: HistoryPoint[], f: (p: HistoryPoint) => number) => ps.reduce((s, p) => s + f(p), 0) / ps.length
-  const meanOf = (ps: HistoryPoint[], f: (p: HistoryPoint) => number | null) => {
+  const mean = (ps: DrawnPoint[], f: (p: DrawnPoint) => number) => ps.reduce((s, p) => s + f(p), 0) / ps.length
+  const meanOf = (ps: DrawnPoint[], f: (p: DrawnPoint) => number | null) => {
     const values = ps.map(f).filter((v): v is number => v !== null && Number.isFinite(v))
     return values.length > 0 ? values.reduce((s, v) => s + v, 0) / values.length : null
   }
   return [...buckets.keys()]
     .sort((a, b) => a - b)
     .map((n) => {
-      const ps = buckets.get(n) as HistoryPoint[]
+      const ps = buckets.get(n) as DrawnPoint[]
       const vo2 = mean(ps, (p) => orZero(p.vo2))
       const vco2 = mean(ps, (p) => orZero(p.vco2))
       return {

@@ -41,7 +41,7 @@ describe('training zones', () => {
     expect(zoneBar(zones, 400).map((s) => s.widthPct)).toEqual([40, 10, 21.25, 7.5, 21.25])
     const scaled = zoneBar(zones, null)
     expect(scaled[4].widthPct).toBeCloseTo((100 * (315 * 1.15 - 315)) / (315 * 1.15), 9)
-    [0.18, 0.36, 0.54, 0.72, 0.9].forEach((opacity, i) => expect(scaled[i].opacity).toBeCloseTo(opacity, 12))
+    for (const [i, opacity] of [0.18, 0.36, 0.54, 0.72, 0.9].entries()) expect(scaled[i].opacity).toBeCloseTo(opacity, 12)
   })
 
   it('the clipboard text has the header and one line per zone', () => {
