@@ -8,6 +8,10 @@
 // Every physical sample must lie within one quantisation step of its value.
 //
 //   edf_reader_check FILE.expect...   (exit 0 when every file checks)
+//   edf_reader_check --summary FILE.edf
+//       prints what EDFlib reads of any file as one JSON line (file type,
+//       records, record duration, labels, samples per record, annotations),
+//       or exits 1 when it refuses the file
 #include <edflib.h>
 
 #include <cmath>
@@ -151,9 +155,47 @@ int check(const std::string& expect_path) {
   return c.failures;
 }
 
+std::string json_text(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+int summary(const char* path) {
+  auto hdr = std::make_unique<edf_hdr_struct>();
+  if (edfopen_file_readonly(path, hdr.get(), EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
+    std::fprintf(stderr, "%s: EDFlib refuses the file (error %d)\n", path, hdr->filetype);
+    return 1;
+  }
+  std::string labels, rates, texts;
+  for (int n = 0; n < hdr->edfsignals; ++n) {
+    labels += (n ? "," : "") + json_text(trimmed(hdr->signalparam[n].label));
+    rates += (n ? "," : "") + std::to_string(hdr->signalparam[n].smp_in_datarecord);
+  }
+  for (long long i = 0; i < hdr->annotations_in_file; ++i) {
+    edf_annotation_struct a{};
+    edf_get_annotation(hdr->handle, static_cast<int>(i), &a);
+    texts += (i ? "," : "") + json_text(a.annotation);
+  }
+  std::printf("{\"filetype\":%d,\"records\":%lld,\"recordDuration\":%lld,\"labels\":[%s],\"samplesPerRecord\":[%s],\"annotations\":[%s]}\n",
+              hdr->filetype, hdr->datarecords_in_file, hdr->datarecord_duration, labels.c_str(), rates.c_str(), texts.c_str());
+  edfclose_file(hdr->handle);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--summary") return summary(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: edf_reader_check FILE.expect...\n");
     return 2;
