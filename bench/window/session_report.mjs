@@ -6,13 +6,13 @@
 //
 // Starts PROGRAM (default build/ventalora; under Xvfb when there is no
 // display) in a fresh home folder, stores the session with
-// e2e/lib/long_session.py, and per repetition navigates from the session list
-// to the report and prints
+// e2e/lib/long_session.py, and per repetition opens the report from its row
+// in the session list and prints
 //
 //   time window_report_chart_N MS ms budget 1000 ms (SHARE %, VERDICT)
-//        navigation until the Results tab's chart shows every breath
+//        the click on the row until the Results tab's chart shows every breath
 //   time window_report_nine_panel_N MS ms budget 1000 ms (...)
-//        navigation until the nine-panel plot is drawn (the Results tab,
+//        the click until the nine-panel plot is drawn (the Results tab,
 //        then the "9-Panel" tab chosen as soon as the report is there)
 //
 // (medians over the repetitions; see bench/README.md). No library does this
@@ -44,7 +44,7 @@ function line(name, ms) {
   console.log(`time ${name} ${ms.toFixed(1)} ms budget ${BUDGET} ms (${(share * 100).toFixed(1)} %, ${verdict})`)
 }
 
-// Runs in the page: navigates to the report and resolves with the times at
+// Runs in the page: opens the report from its row in the session list and resolves with the times at
 // which the chart and (when `nine`) the nine-panel plot stood drawn.
 const MEASURE = (sessionId, nine) => `new Promise((resolve, reject) => {
   const q = (s) => document.querySelector(s)
@@ -73,7 +73,7 @@ const MEASURE = (sessionId, nine) => `new Promise((resolve, reject) => {
     clearTimeout(give)
     resolve({ chart: chartAt, nine: performance.now() - started })
   }))
-  location.hash = '#/sessions/' + encodeURIComponent(${JSON.stringify(sessionId)})
+  q('[data-session-id="' + ${JSON.stringify(sessionId)} + '"]').click()
   requestAnimationFrame(frame)
 })`
 
@@ -96,7 +96,7 @@ try {
   const chart = []
   const nine = []
   for (let i = 0; i < repetitions; i++) {
-    await program.evaluate(`location.hash = '#/sessions'; true`)
+    await program.evaluate(`document.querySelector('[data-nav="/sessions"]').click(); true`)
     await waitFor(program, `[data-session-id="${stored.sessionId}"]`, 'the session list')
     const result = await program.evaluate(MEASURE(stored.sessionId, true))
     chart.push(result.chart)

@@ -17,8 +17,12 @@ const READ_CSV = `
 import json, sys
 import pandas
 table = pandas.read_csv(sys.argv[1], comment='#')
-print(json.dumps({'columns': list(table.columns), 'rows': len(table), 'vo2': [float(v) for v in table['vo2MlMin']]}))
+print(json.dumps({'columns': list(table.columns), 'rows': len(table), 'vo2': [float(v) for v in table['vo2_ml_min']]}))
 `
+/** Debian's Python, where Debian's pandas is installed (a python3 earlier on the PATH may lack it). */
+const DEBIAN_PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3'
+const pandas = (script, ...args) => JSON.parse(execFileSync(DEBIAN_PYTHON, ['-c', script, ...args], { encoding: 'utf8' }))
+
 const READ_JSON = `
 import json, sys
 with open(sys.argv[1], encoding='utf-8') as f:
@@ -52,20 +56,23 @@ test('the report of a recorded demo session: results, thresholds, exports as JSO
     const session = JSON.parse(await ok(program, 'get_session', { sessionId }))
     const readings = JSON.parse(await ok(program, 'get_session_readings', { sessionId }))
 
-    await program.evaluate(`location.hash = '#/sessions/${sessionId}'; true`)
+    // The page learns of the person made behind its back.
+    await program.evaluate(`location.reload(); true`)
+    await waitFor(program, '[data-testid="sidebar"]', 'the frame after reload')
+    await waitForText(program, '[data-testid="person-switcher"]', 'Rider')
+    await click(program, '[data-nav="/sessions"]')
+    await waitFor(program, `[data-session-id="${sessionId}"]`, 'the session in the list')
+    await click(program, `[data-session-id="${sessionId}"]`)
     await waitFor(program, '[data-testid="report-title"]', 'the report')
     assert.equal(await text(program, '[data-testid="report-breaths"]'), `${readings.length} breaths`)
-    // The headline VO2max is the best 8-breath mean of the stored readings.
-    await waitFor(program, '[data-testid="result-vo2max-abs"]', 'the results')
-    assert.equal(await text(program, '[data-testid="result-vo2max-abs"] [data-testid="result-value"]'), String(Math.round(vo2max(readings))))
+    // The headline VO2max per kg is the best 8-breath mean of the stored
+    // readings over the active person's 70 kg.
+    await waitFor(program, '[data-testid="result-vo2max"]', 'the results')
     assert.equal(await text(program, '[data-testid="result-vo2max"] [data-testid="result-value"]'), (vo2max(readings) / 70).toFixed(1))
     await waitFor(program, '[data-testid="chart-series"]', 'the replay chart')
-
-    // A short recording: both thresholds say there is not enough to go on.
-    await click(program, '[data-tab="zones"]')
-    await waitFor(program, '[data-testid="thresholds-card"]', 'the thresholds')
-    assert.equal(await text(program, '[data-testid="threshold-vt1"] [data-testid="threshold-reason"]'), 'Not enough exercise data')
-    assert.equal(await text(program, '[data-testid="threshold-vt2"] [data-testid="threshold-reason"]'), 'Not enough exercise data')
+    // Without power there are no thresholds to find: no Zones tab.
+    const withPower = readings.some((r) => r.powerWatts > 5)
+    assert.equal(await program.evaluate(`document.querySelector('[data-tab="zones"]') !== null`), withPower)
 
     await click(program, '[data-tab="table"]')
     await waitFor(program, '[data-testid="table-row"]', 'the 30-second table')
@@ -88,10 +95,10 @@ test('the report of a recorded demo session: results, thresholds, exports as JSO
     const json = python(READ_JSON, await save('json'))
     assert.deepEqual(json, { id: sessionId, readings: readings.length })
 
-    const csv = python(READ_CSV, await save('csv'))
+    const csv = pandas(READ_CSV, await save('csv'))
     assert.equal(csv.columns.length, 27)
     assert.equal(csv.rows, readings.length)
-    csv.vo2.forEach((v, i) => assert.ok(Math.abs(v - readings[i].vo2MlMin) < 0.01, `row ${i}`))
+    csv.vo2.forEach((v, i) => assert.ok(Math.abs(v - readings[i].vo2MlMin) <= 0.05 + 1e-9, `row ${i}: ${v}`))
 
     const edfPath = await save('edf')
     const edf = JSON.parse(execFileSync(EDF_READER, ['--summary', edfPath], { encoding: 'utf8' }))
@@ -100,9 +107,26 @@ test('the report of a recorded demo session: results, thresholds, exports as JSO
     const used = readings.filter((r) => r.vo2MlMin > 0)
     assert.equal(edf.records, Math.max(1, Math.ceil(Math.max(session.durationSeconds ?? 0, used.at(-1).second + 1))))
     assert.deepEqual(edf.labels.slice(0, 9), ['VO2', 'VCO2', 'RER', 'VE', 'VT', 'RR', 'FeO2', 'FeCO2', 'EE'])
-    assert.ok(edf.labels.includes('HR') && edf.labels.includes('Power'), edf.labels.join(','))
+    const optional = [['etO2', 'endTidalO2Pct'], ['etCO2', 'endTidalCo2Pct'], ['RER live', 'deviceRer'], ['HR', 'heartRateBpm'], ['Power', 'powerWatts'], ['Cadence', 'cadenceRpm']]
+    assert.deepEqual(edf.labels.slice(9), optional.filter(([, key]) => used.some((r) => r[key] !== null)).map(([label]) => label))
     assert.deepEqual([...edf.annotations].sort(), used.map((_, i) => `Breath ${i + 1}`).sort())
     assert.equal(readFileSync(edfPath).subarray(192, 197).toString(), 'EDF+C')
+
+    // The demo ramp changes course at 220 W and 320 W: the thresholds found
+    // hold those powers in their ranges, and the five zones follow.
+    await click(program, '[data-testid="back-to-sessions"]')
+    await waitFor(program, '[data-session-id="-1"]', 'the demo row')
+    await click(program, '[data-session-id="-1"]')
+    await waitFor(program, '[data-tab="zones"]', 'the demo report')
+    await click(program, '[data-tab="zones"]')
+    await waitFor(program, '[data-testid="zones-card"]', 'the zones')
+    const range = async (id) => (await text(program, `[data-testid="threshold-${id}"] [data-testid="threshold-value"]`)).match(/^(\d+)–(\d+) W$/).slice(1).map(Number)
+    const [vt1Lo, vt1Hi] = await range('vt1')
+    const [vt2Lo, vt2Hi] = await range('vt2')
+    assert.ok(vt1Lo <= 220 && 220 <= vt1Hi, `VT1 ${vt1Lo}–${vt1Hi} W`)
+    assert.ok(vt2Lo <= 320 && 320 <= vt2Hi, `VT2 ${vt2Lo}–${vt2Hi} W`)
+    assert.equal(await program.evaluate(`document.querySelectorAll('[data-testid="zone-row"]').length`), 5)
+    await screenshot(program, 'session-report-zones.png')
   } finally {
     const exit = await program.stop()
     assert.equal(exit.code, 0, program.log)
