@@ -85,6 +85,39 @@ export function yRange(axis: PanelAxis | undefined, includesZero: boolean): Rang
   return { lo: includesZero && lo === 0 ? 0 : lo - pad, hi: hi + pad }
 }
 
+/** A line as drawn at view-box resolution: per unit-wide column its first,
+ *  lowest, highest and last point in their order (the same picture with at
+ *  most four points a column, however many breaths). */
+export function reduceLine(points: readonly [number, number][]): [number, number][] {
+  const out: [number, number][] = []
+  let i = 0
+  while (i < points.length) {
+    const column = Math.floor(points[i][0])
+    let j = i
+    let lo = i
+    let hi = i
+    while (j + 1 < points.length && Math.floor(points[j + 1][0]) === column) {
+      j++
+      if (points[j][1] < points[lo][1]) lo = j
+      if (points[j][1] > points[hi][1]) hi = j
+    }
+    for (const k of [...new Set([i, lo, hi, j])].sort((a, b) => a - b)) out.push(points[k])
+    i = j + 1
+  }
+  return out
+}
+
+/** Dots as drawn: one per half view-box unit, the first of those that fall on it. */
+export function reduceDots(points: readonly [number, number][]): [number, number][] {
+  const seen = new Set<number>()
+  return points.filter(([x, y]) => {
+    const key = Math.round(x * 2) * 100_000 + Math.round(y * 2)
+    if (seen.has(key)) return false
+    seen.add(key)
+    return true
+  })
+}
+
 export function panelLayout(panel: Panel, large: boolean): PanelLayout {
   const width = large ? 880 : 320
   const height = large ? 480 : 200
@@ -99,7 +132,10 @@ export function panelLayout(panel: Panel, large: boolean): PanelLayout {
       range,
       ticks: niceTicks(range.lo, range.hi, large ? 6 : 4),
       color: a.series[0]?.color ?? 'currentColor',
-      series: a.series.map((s) => ({ name: s.name, nameKey: s.nameKey, color: s.color, points: s.values.map(([vx, vy]) => [sx(vx), sy(vy)]) })),
+      series: a.series.map((s) => {
+        const points = s.values.map(([vx, vy]): [number, number] => [sx(vx), sy(vy)])
+        return { name: s.name, nameKey: s.nameKey, color: s.color, points: panel.style === 'line' ? reduceLine(points) : reduceDots(points) }
+      }),
     }
   }
   return {

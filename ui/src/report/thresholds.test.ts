@@ -4,6 +4,7 @@ import {
   detectPowerSteps,
   fatOxidationRate,
   hrAtPower,
+  lacksPower,
   twoSegmentBreakpoint,
   type ThresholdReading,
 } from './thresholds'
@@ -113,8 +114,14 @@ describe('data that give no thresholds', () => {
   })
 
   it('no power above 5 W: only the VO2 peak and the issue no_power', () => {
-    const analysis = analyzeThresholds(Array.from({ length: 100 }, (_, i) => reading(i * 3, { powerWatts: i % 2 ? 5 : null, vo2MlMin: 1000 + i })))
+    const readings = Array.from({ length: 100 }, (_, i) => reading(i * 3, { powerWatts: i % 2 ? 5 : null, vo2MlMin: 1000 + i }))
+    const analysis = analyzeThresholds(readings)
     expect(analysis.issues).toEqual([{ code: 'no_power' }])
+    expect(lacksPower(readings)).toBe(true)
+    // Power in unusable breaths only, or no usable breath at all: the same answers as the analysis.
+    expect(lacksPower([...readings, reading(400, { powerWatts: 200, vo2MlMin: 0 })])).toBe(true)
+    expect(lacksPower([])).toBe(false)
+    expect(lacksPower([reading(0, { powerWatts: 6 })])).toBe(false)
     expect(analysis.vo2peak).toBeGreaterThan(1000)
     expect([analysis.vt1, analysis.vt2, analysis.fatmax, analysis.peakPower]).toEqual([null, null, null, null])
   })

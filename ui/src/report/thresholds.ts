@@ -358,6 +358,13 @@ export function hrAtPower(curve: readonly CurvePoint[], power: number): number |
   return a.hr + ((b.hr - a.hr) * (power - a.power)) / (b.power - a.power)
 }
 
+/** Whether the analysis would find no power to work with (the issue
+ *  `no_power`), without running it. */
+export function lacksPower(readings: readonly ThresholdReading[]): boolean {
+  const points = analysisPoints(readings)
+  return points.length > 0 && !points.some((p) => (p.power ?? 0) > MIN_POWER_W)
+}
+
 export function analyzeThresholds(readings: readonly ThresholdReading[]): ThresholdAnalysis {
   const result: ThresholdAnalysis = { vo2peak: null, vt1: null, vt2: null, fatmax: null, steps: [], curve: [], peakPower: null, issues: [] }
   const points = analysisPoints(readings)

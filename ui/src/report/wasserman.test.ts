@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { niceTicks, panelLayout, tickDecimals, xRange, yRange } from './panelGeometry'
+import { niceTicks, panelLayout, reduceDots, reduceLine, tickDecimals, xRange, yRange } from './panelGeometry'
 import { wassermanPanels, wassermanSeries, type Panel, type WassermanReading } from './wasserman'
 
 const reading = (second: number, values: Partial<WassermanReading> = {}): WassermanReading => ({
@@ -124,5 +124,32 @@ describe('panel geometry', () => {
       expect(y).toBeGreaterThanOrEqual(large.plot.top)
       expect(y).toBeLessThanOrEqual(large.plot.bottom)
     }
+  })
+})
+
+describe('drawing many breaths', () => {
+  it('a line keeps per view-box column its first, lowest, highest and last point, in order', () => {
+    const line: [number, number][] = [[0.1, 5], [0.3, 9], [0.5, 1], [0.7, 6], [0.9, 4], [1.2, 3], [2.5, 7], [2.55, 8], [2.6, 7]]
+    // Column 0 drops its 6 (neither first, lowest, highest nor last).
+    expect(reduceLine(line)).toEqual([[0.1, 5], [0.3, 9], [0.5, 1], [0.9, 4], [1.2, 3], [2.5, 7], [2.55, 8], [2.6, 7]])
+    const dense: [number, number][] = Array.from({ length: 1000 }, (_, i) => [i / 100, Math.sin(i)])
+    const reduced = reduceLine(dense)
+    expect(reduced.length).toBeLessThanOrEqual(40)
+    for (let c = 0; c < 10; c++) {
+      const column = dense.filter(([x]) => Math.floor(x) === c).map(([, y]) => y)
+      const kept = reduced.filter(([x]) => Math.floor(x) === c).map(([, y]) => y)
+      expect([Math.min(...kept), Math.max(...kept)]).toEqual([Math.min(...column), Math.max(...column)])
+    }
+  })
+
+  it('dots on the same half unit are drawn once', () => {
+    expect(reduceDots([[10, 10], [10.1, 10.2], [10.6, 10], [10, 10.6]])).toEqual([[10, 10], [10.6, 10], [10, 10.6]])
+  })
+
+  it('a three-hour session draws a small panel with a few points per column', () => {
+    const readings = Array.from({ length: 10_800 }, (_, i) => reading(i, { vo2MlMin: 1000 + (i % 97) * 20, vco2MlMin: 900 + (i % 89) * 20, veStpd: 30 + (i % 31) }))
+    const layout = panelLayout(panel('vo2_vco2', readings), false)
+    const width = layout.plot.right - layout.plot.left
+    for (const s of layout.left!.series) expect(s.points.length).toBeLessThanOrEqual(4 * (width + 1))
   })
 })
