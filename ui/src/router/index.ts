@@ -17,9 +17,15 @@ export function canChangePath(): boolean {
   return true
 }
 
+/** The program's own scheme: its window never allows a path change. */
+export const APP_PROTOCOL = 'ventalora:'
+
 /** History mode where the engine allows it; otherwise the route lives in the
- *  fragment (ventalora://app/#/sessions), which needs no path change. */
-export function createAppHistory(): RouterHistory {
+ *  fragment (ventalora://app/#/sessions), which needs no path change. On the
+ *  program's own scheme the answer is known, and the probe, whose refusal
+ *  costs the engine several milliseconds of the start, is left out. */
+export function createAppHistory(protocol: string = window.location.protocol): RouterHistory {
+  if (protocol === APP_PROTOCOL) return createWebHashHistory()
   return canChangePath() ? createWebHistory() : createWebHashHistory()
 }
 
