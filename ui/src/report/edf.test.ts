@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { buildEdf, digitalValue, edfNumber, headerToken, talNumber, type EdfInfo } from './edf'
-import { EDF_CASES, emptyReading, expectationText } from './edfCases'
+import { EDF_CASES, emptyReading, expectationText } from '../testing/edfCases'
 
 const INFO: EdfInfo = {
   startedAt: '2026-04-15T10:05:09+12:00',

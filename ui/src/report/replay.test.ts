@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import { liveSession } from '../live/liveSession'
 import { resetLiveSession } from '../live/sessionControl'
 import type { SessionReading } from '../sessions/session'
-import { emptyReading } from './edfCases'
+import { emptyReading } from '../testing/edfCases'
 import { createReplay, lastIndexAtOrBefore } from './replay'
 
 /** A timer the test advances by hand. */

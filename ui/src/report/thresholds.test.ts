@@ -8,7 +8,7 @@ import {
   twoSegmentBreakpoint,
   type ThresholdReading,
 } from './thresholds'
-import { rampVo2, secondAtPower, syntheticRamp } from './syntheticRamp'
+import { rampVo2, secondAtPower, syntheticRamp } from '../testing/syntheticRamp'
 import { seeded } from '../testing/breaths'
 
 const reading = (second: number, values: Partial<ThresholdReading> = {}): ThresholdReading => ({

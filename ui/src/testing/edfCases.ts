@@ -2,7 +2,7 @@
 // in the file: header fields, signals with their physical values per sample
 // (built here second by second from how the session was made), annotations.
 import type { SessionReading } from '../sessions/session'
-import type { EdfInfo, EdfRawSample } from './edf'
+import type { EdfInfo, EdfRawSample } from '../report/edf'
 
 export interface ExpectedSignal {
   label: string

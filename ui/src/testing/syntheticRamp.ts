@@ -6,8 +6,8 @@
 // with slope 1.35 beyond it. VE = 25 × VCO2 + 4 L/min up to `vt2Watts`; from
 // there VE/VCO2 rises by 0.04 per second. End-tidal CO2 rises slowly up to
 // `vt2Watts` and falls past it.
-import type { ThresholdReading } from './thresholds'
-import { seeded } from '../testing/breaths'
+import type { ThresholdReading } from '../report/thresholds'
+import { seeded } from './breaths'
 
 export interface RampTruth {
   vt1Watts: number
