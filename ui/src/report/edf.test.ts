@@ -150,6 +150,17 @@ describe('records and annotations', () => {
     expect([0, 20, 21, 29, 30].map(vo2At)).toEqual([32767, 32767, -32768, -32768, 32767])
   })
 
+  it('values that are not finite are written as 0, and a signal of them alone gets the range 0 … 1', () => {
+    const bytes = edf({}, [emptyReading(0, { vo2MlMin: 1000, veStpd: Number.POSITIVE_INFINITY, heartRateBpm: Number.NaN, powerWatts: 150 })])
+    const ns = signalCount(bytes)
+    const labels = Array.from({ length: ns }, (_, i) => headerField(bytes, 256 + i * 16, 16))
+    expect(labels).toEqual(['VO2', 'VCO2', 'RER', 'VE', 'VT', 'RR', 'FeO2', 'FeCO2', 'EE', 'Power', 'EDF Annotations'])
+    const ve = labels.indexOf('VE')
+    expect([headerField(bytes, 256 + ns * 104 + ve * 8, 8), headerField(bytes, 256 + ns * 112 + ve * 8, 8)]).toEqual(['0', '1'])
+    expect(new DataView(bytes.buffer).getInt16(256 * (ns + 1) + ve * 2, true)).toBe(-32768)
+    expect(new TextDecoder().decode(bytes)).not.toMatch(/NaN|Infinity/)
+  })
+
   it.each([
     ['a bound that needs more than 8 characters', { durationSeconds: 2 }, [emptyReading(0, { vo2MlMin: 123_456_789 })], '123456789 does not fit an EDF number field'],
     ['a start time that is no time', { startedAt: 'yesterday' }, [], 'The session\'s start time "yesterday" is not a time'],
