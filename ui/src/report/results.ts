@@ -2,6 +2,7 @@
 // history the replay shows, and the export file names.
 import { finiteOrNull, type HistoryPoint } from '../live/liveSession'
 import type { HistoryPoint as DrawnPoint } from '../live/tiles/historyPoint'
+import { cursorLabel } from '../live/chart/geometry'
 import type { Session, SessionReading } from '../sessions/session'
 
 export interface SessionResults {
@@ -113,10 +114,9 @@ export function thirtySecondTable(history: readonly DrawnPoint[]): TableRow[] {
     })
 }
 
-/** "{m}:{ss}" with minutes not padded. */
+/** "{m}:{ss}" of the whole seconds, minutes not padded. */
 export function clockText(seconds: number): string {
-  const whole = Math.max(0, Math.floor(seconds))
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+  return cursorLabel(Math.max(0, Math.floor(seconds)))
 }
 
 /** A stored reading as the live view's breath (missing values 0 where the
