@@ -1,5 +1,5 @@
 # The windowed program: Qt WebEngine window, the embedded interface, the bridge.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Network Bluetooth)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Network Bluetooth DBus)
 find_program(NPM npm REQUIRED)
 
 # Build the interface with Vite into the build tree, list its files in a Qt
@@ -29,7 +29,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/build_settings.cmake)
 # Qt Bluetooth implementation of the Bluetooth interface (src/ble/qt). Only
 # the program and the Qt test programs link them; the core stays Qt-free.
 ventalora_qt_library(platform DIR platform DEPS ventalora_app ventalora_update
-  Qt6::Network Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
+  Qt6::Network Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel Qt6::DBus)
 target_include_directories(ventalora_platform PUBLIC ${CMAKE_BINARY_DIR}/generated)
 ventalora_qt_library(ble_qt DIR ble/qt DEPS ventalora_ble Qt6::Core Qt6::Bluetooth)
 

@@ -17,6 +17,7 @@
 #include "platform/bridge.h"
 #include "platform/context.h"
 #include "platform/download_handler.h"
+#include "platform/file_manager.h"
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
 #include "platform/plugins.h"
@@ -59,6 +60,7 @@ int run(int argc, char** argv) {
   const auto data_dir = platform::app_data_dir();
   deps.app_data_dir = [data_dir] { return data_dir; };
   deps.downloads_dir = platform::downloads_dir;
+  deps.show_in_file_manager = platform::show_in_file_manager;
   // Qt Bluetooth is reached only at the first Bluetooth command.
   deps.ble_central = ble::qt::make_qt_central();
   platform::SetupThread setup(std::move(deps), [&app_context, &bridge](platform::SetupThread::Outcome state) {

@@ -1,7 +1,7 @@
 // The live metric panel and the combined chart in the program's own window,
 // over a three-hour session (10,800 breaths), beside the 16.7 ms frame.
 //
-//   node bench/window/live_tiles.mjs [PROGRAM] [--breaths N] [--repetitions N] [--chart-only]
+//   node bench/window/live_tiles.mjs [PROGRAM] [--breaths N] [--repetitions N] [--chart-only | --trend-only]
 //
 // Builds ui/bench/windowEntry.ts into one script (build/bench-live-tiles),
 // starts PROGRAM (default build/ventalora; under Xvfb when there is no
@@ -9,7 +9,7 @@
 // DevTools protocol and prints
 //
 //   time window_panel_breath_first_100 MS ms budget 16.7 ms (SHARE %, VERDICT)
-//   time window_panel_breath_last_100_of_N ...   (window_chart_* with --chart-only)
+//   time window_panel_breath_last_100_of_N ...   (window_chart_* with --chart-only, window_trend_* with --trend-only)
 //   time window_chart_full_N ...      (the first frame over a session not seen yet)
 //   time window_chart_redraw_N ...    (the whole session drawn at once)
 //
@@ -48,9 +48,9 @@ const { Program } = await import('../../e2e/lib/program.mjs')
 const program = await new Program().start()
 try {
   await program.evaluate(`${script};true`)
-  const what = args.includes('--chart-only') ? 'chart' : 'panel'
+  const what = args.includes('--chart-only') ? 'chart' : args.includes('--trend-only') ? 'trend' : 'panel'
   const result = await program.evaluate(`window.liveTilesBench(${breaths}, ${repetitions}, '${what}')`)
-  const prefix = what === 'chart' ? 'window_chart' : 'window_panel'
+  const prefix = `window_${what}`
   line(`${prefix}_breath_first_100`, result.breath_first_100)
   line(`${prefix}_breath_last_100_of_${breaths}`, result.breath_last_100)
   line(`window_chart_full_${breaths}`, result.chart_full)

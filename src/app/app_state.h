@@ -43,6 +43,9 @@ struct AppState {
   // The user's Downloads folder, where the back end saves exports; from the
   // platform, asked each time (safe on any thread). Unset: none is known.
   std::function<std::expected<std::filesystem::path, std::string>()> downloads_dir;
+  // Shows a written file in the desktop's file manager without waiting for
+  // it; failures are the platform's to log. Unset: nothing is shown.
+  std::function<void(const std::filesystem::path&)> show_in_file_manager;
 };
 
 }  // namespace ventalora::app

@@ -60,6 +60,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
   state->recording = std::make_shared<std::atomic<bool>>(false);
   state->metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
   state->downloads_dir = deps.downloads_dir;
+  state->show_in_file_manager = deps.show_in_file_manager;
 
   logger->info("Ventalora started. Database: {}", db_path);
   return state;

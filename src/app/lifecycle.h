@@ -20,6 +20,8 @@ struct SetupDeps {
   std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
   // The user's Downloads folder (AppState::downloads_dir); none when unset.
   std::function<std::expected<std::filesystem::path, std::string>()> downloads_dir;
+  // Shows a written file in the file manager (AppState::show_in_file_manager).
+  std::function<void(const std::filesystem::path&)> show_in_file_manager;
   // Opens the ANT USB stick; defaults to the real one.
   std::function<std::expected<std::unique_ptr<ant::AntManager>, std::string>()> open_ant;
   // The platform's Bluetooth; none: no adapter is ever found. Nothing of it

@@ -100,6 +100,11 @@ class BleManager {
   std::optional<runtime::Receiver<HeartRateMeasurement>> start_hr_stream();
   std::optional<runtime::Receiver<CyclingPowerMeasurement>> start_power_stream();
 
+  // The power-device diagnostic text of the first connected power device
+  // (power_diagnostic.cpp); asks the device whether it is still connected.
+  // Error: "No power device connected.".
+  boost::asio::awaitable<std::expected<std::string, std::string>> power_diagnostic();
+
   // Copies of the records of every connected sensor, in map order.
   std::vector<DeviceInfo> sensor_infos() const;
 

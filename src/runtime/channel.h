@@ -93,6 +93,11 @@ class Sender {
   // True once a send can no longer succeed.
   bool is_closed() const { return !state_ || state_->closed(); }
 
+  // Completes once a send can no longer succeed (the receiver is gone or the
+  // channel was closed), so a sender with nothing to send learns that nobody
+  // listens any more. Cancellable like send().
+  boost::asio::awaitable<void> wait_closed() const { return wait_closed_on(*this); }
+
  private:
   friend std::pair<Sender<T>, Receiver<T>> channel<T>(std::size_t);
   friend std::pair<Sender<T>, Receiver<T>> unbounded_channel<T>();
@@ -120,6 +125,21 @@ class Sender {
           detail::on_cancel(slot, s->shared_from_this(), id,
                             [](State& st, std::uint64_t waiter) { st.cancel_send(waiter); });
           s->send_or_wait(id, *pending, detail::post_later(std::move(handler)));
+        },
+        boost::asio::use_awaitable);
+  }
+
+  static boost::asio::awaitable<void> wait_closed_on(Sender self) {
+    State* s = self.state_.get();
+    if (!s || s->closed()) co_return;
+    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(boost::system::error_code)>(
+        // Only trivially copyable captures (see send_on).
+        [s](auto handler) {
+          auto slot = boost::asio::get_associated_cancellation_slot(handler);
+          auto id = s->next_id();
+          detail::on_cancel(slot, s->shared_from_this(), id,
+                            [](State& st, std::uint64_t waiter) { st.cancel_wait_closed(waiter); });
+          s->wait_closed(id, detail::post_later(std::move(handler)));
         },
         boost::asio::use_awaitable);
   }

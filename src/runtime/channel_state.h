@@ -34,6 +34,7 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
  public:
   using RecvDone = std::move_only_function<void(boost::system::error_code, std::optional<T>)>;
   using SendDone = std::move_only_function<void(boost::system::error_code, bool)>;
+  using ClosedDone = std::move_only_function<void(boost::system::error_code)>;
 
   // A capacity of 0 is taken as 1: every channel can hold one item.
   explicit ChannelState(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
@@ -86,6 +87,30 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
       send_waiters_.erase(it);
     }
     withdrawn->done(boost::asio::error::operation_aborted, false);
+  }
+
+  // Runs `done` at once when sends are refused already, else queues it
+  // under `id` until they are (closed, last sender gone or receiver gone).
+  void wait_closed(std::uint64_t id, ClosedDone done) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      done({});
+    } else {
+      close_waiters_.push_back({id, std::move(done)});
+    }
+  }
+
+  void cancel_wait_closed(std::uint64_t id) {
+    ClosedDone withdrawn;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = std::find_if(close_waiters_.begin(), close_waiters_.end(),
+                             [id](const CloseWaiter& w) { return w.id == id; });
+      if (it == close_waiters_.end()) return;
+      withdrawn = std::move(it->done);
+      close_waiters_.erase(it);
+    }
+    withdrawn(boost::asio::error::operation_aborted);
   }
 
   // ---- the receiving side
@@ -161,6 +186,10 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
     std::uint64_t id;
     RecvDone done;
   };
+  struct CloseWaiter {
+    std::uint64_t id;
+    ClosedDone done;
+  };
 
   TrySend offer_locked(T& item) {
     if (closed_) return TrySend::closed;
@@ -195,9 +224,12 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
     // Receivers wait only on an empty buffer: they see the end now.
     std::deque<RecvWaiter> ended;
     ended.swap(recv_waiters_);
+    std::deque<CloseWaiter> told;
+    told.swap(close_waiters_);
     lock.unlock();
     for (auto& w : refused) w.done({}, false);
     for (auto& w : ended) w.done({}, std::nullopt);
+    for (auto& w : told) w.done({});
   }
 
   mutable std::mutex mutex_;
@@ -205,6 +237,7 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
   std::deque<T> buffer_;
   std::deque<SendWaiter> send_waiters_;
   std::deque<RecvWaiter> recv_waiters_;
+  std::deque<CloseWaiter> close_waiters_;
   std::atomic<std::size_t> senders_{1};
   bool closed_ = false;
   std::uint64_t next_id_ = 1;

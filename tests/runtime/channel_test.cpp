@@ -226,6 +226,47 @@ TEST(Channel, SendCancelledByTimeoutIsNotDelivered) {
   EXPECT_EQ(tx.try_send(3), TrySend::ok);
 }
 
+TEST(Channel, AnIdleSenderLearnsThatTheChannelClosed) {
+  struct Case {
+    const char* name;
+    bool drop_receiver;
+  };
+  for (auto c : {Case{"receiver dropped", true}, Case{"close()", false}}) {
+    SCOPED_TRACE(c.name);
+    Loop loop;
+    auto [tx, rx] = channel<int>(1);
+    auto told = loop.start(tx.wait_closed());
+    EXPECT_FALSE(finished(told));
+    ASSERT_EQ(tx.try_send(1), TrySend::ok);  // traffic is not an end
+    EXPECT_EQ(rx.try_recv().value(), 1);
+    loop.turn();
+    EXPECT_FALSE(finished(told));
+    if (c.drop_receiver) {
+      auto gone = std::move(rx);
+    } else {
+      rx.close();
+    }
+    ASSERT_TRUE(loop.settle(told));
+    // Once closed, a later wait completes at once.
+    EXPECT_TRUE(loop.settle(loop.start(tx.wait_closed()), 1));
+  }
+}
+
+TEST(Channel, WaitForCloseCancelledByTimeoutLeavesTheChannelUsable) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  Loop loop;
+  auto [tx, rx] = channel<int>(1);
+  auto outcome = loop.start([&loop, &tx = tx]() -> awaitable<std::size_t> {
+    boost::asio::steady_timer timer(loop.io(), std::chrono::milliseconds(0));
+    auto first = co_await (tx.wait_closed() || timer.async_wait(boost::asio::use_awaitable));
+    co_return first.index();
+  });
+  ASSERT_TRUE(loop.settle(outcome));
+  EXPECT_EQ(outcome.get(), 1u);
+  EXPECT_EQ(tx.try_send(2), TrySend::ok);
+  EXPECT_EQ(rx.try_recv().value(), 2);
+}
+
 TEST(Channel, ManyProducersLoseNothing) {
   Runtime rt(4, 1);
   constexpr int kProducers = 8;

@@ -4,7 +4,8 @@
 // three-hour session in a layer over the page, and answers medians in
 // milliseconds:
 // - breath_first_100, breath_last_100: per breath, from the history's growth
-//   through the patched page to its style and layout (read back at once);
+//   through the patched page to its style and layout (read back at once), of
+//   the panel, the chart alone or the open trend alone (the VE/VO₂ trend);
 // - chart_full: the chart mounted over the whole session, which it takes in
 //   over several frames: its first frame, through style and layout;
 // - chart_redraw: the chart mounted over the whole session already taken in
@@ -17,6 +18,8 @@ import { routes } from '../src/router/routes'
 import CombinedChart from '../src/live/chart/CombinedChart.vue'
 import type { HistoryPoint } from '../src/live/tiles/historyPoint'
 import MetricsPanel from '../src/live/tiles/MetricsPanel.vue'
+import MetricTrend from '../src/live/tiles/MetricTrend.vue'
+import { TrendModel } from '../src/live/tiles/trendModel'
 import { chartTakenIn, liveOf, session } from './session'
 
 const SAMPLE = 100
@@ -35,11 +38,19 @@ async function panel(all: HistoryPoint[], what: string) {
   const state = reactive({ live: liveOf(all[0]), version: 0 })
   const root = layer()
   const router = createRouter({ history: createMemoryHistory(), routes })
+  const trend = new TrendModel()
+  const trendPlot = () => {
+    void state.version
+    trend.sync('VE/VO₂', history)
+    return h(MetricTrend, { label: 'VE/VO₂', unit: '', decimals: 1, plot: trend.plot({ weightKg: 75, pressureHpa: null }) })
+  }
   const app = createApp({
     render: () =>
       what === 'chart'
         ? h(CombinedChart, { history, historyVersion: state.version })
-        : h(MetricsPanel, { live: state.live, history, historyVersion: state.version, weightKg: 75 }),
+        : what === 'trend'
+          ? trendPlot()
+          : h(MetricsPanel, { live: state.live, history, historyVersion: state.version, weightKg: 75 }),
   })
   app.use(router).use(i18n).mount(root)
   const grow = async (to: number) => {

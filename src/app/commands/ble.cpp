@@ -1,12 +1,15 @@
 // The Bluetooth commands: scanning, the adapter probe, connecting and the
-// device status. Connecting, disconnecting, the KVX-1 status, the power
-// diagnostic and the log export come with the device drivers; until then
+// device status, the power diagnostic and the log export. Connecting,
+// disconnecting and the KVX-1 status come with the device drivers; until then
 // each answers "Command {name} is not available yet" once its arguments are
 // decoded.
 #include <exception>
 
 #include "app/app_state.h"
+#include "app/commands/ble_log_file.h"
 #include "app/commands/command_table.h"
+#include "app/window/downloads.h"
+#include "ble/log_export.h"
 #include "app/dispatch/row_builder.h"
 #include "json/writer.h"
 
@@ -50,6 +53,32 @@ boost::asio::awaitable<CommandResult> get_device_status(CommandCall call) {
   co_return reply::text(json::to_text(manager->device_status()));
 }
 
+// The power-device diagnostic text, with the manager held throughout.
+boost::asio::awaitable<CommandResult> debug_power_device(CommandCall call) {
+  auto manager = co_await call.state->ble_manager->lock();
+  auto diagnostic = co_await manager->power_diagnostic();
+  if (!diagnostic) co_return std::unexpected(std::move(diagnostic.error()));
+  co_return reply::text(*diagnostic);
+}
+
+boost::asio::awaitable<std::string> locked_log_text(AppState& state) {
+  auto manager = co_await state.ble_manager->lock();
+  co_return co_await ble::ble_log_export_text(*manager);
+}
+
+// Writes the diagnostic and the event log into the Downloads folder, shows
+// the file in the file manager and answers its path.
+boost::asio::awaitable<CommandResult> export_ble_log(CommandCall call) {
+  const std::string text = co_await locked_log_text(*call.state);
+  std::expected<std::filesystem::path, std::string> folder = std::unexpected(std::string(kNoDownloadsFolder));
+  if (call.state->downloads_dir) folder = call.state->downloads_dir();
+  if (!folder) co_return std::unexpected("Could not locate Downloads folder: " + folder.error());
+  auto written = write_ble_log_file(*folder, text, call.state->clock->utc_now());
+  if (!written) co_return std::unexpected(std::move(written.error()));
+  if (call.state->show_in_file_manager) call.state->show_in_file_manager(*written);
+  co_return reply::text(written->string());
+}
+
 }  // namespace
 
 std::vector<CommandRow> ble_commands() {
@@ -62,8 +91,8 @@ std::vector<CommandRow> ble_commands() {
       command<Async>("disconnect_device", Uses::state).args(arg<Text>("deviceId")).without_body(),
       command<Async>("get_device_status", Uses::state).body(get_device_status),
       command<Async>("get_kvx1_sensor_status", Uses::state).without_body(),
-      command<Async>("debug_power_device", Uses::state).without_body(),
-      command<Async>("export_ble_log", Uses::state_and_events).without_body(),
+      command<Async>("debug_power_device", Uses::state).body(debug_power_device),
+      command<Async>("export_ble_log", Uses::state_and_events).body(export_ble_log),
   };
 }
 

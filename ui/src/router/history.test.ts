@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { VentaloraBridge } from '../bridge'
-import { APP_PROTOCOL, canChangePath, createAppHistory, createAppRouter } from './index'
+import { canChangePath, createAppRouter } from './index'
 
 beforeEach(() => {
   window.ventalora = { invoke: async () => '[{"id":"p"}]', listen: () => () => {} } as unknown as VentaloraBridge
@@ -44,13 +44,5 @@ describe('router history', () => {
     expect(window.location.pathname).toBe('/')
     expect(window.location.hash).toBe('#/protocols')
     expect(error).not.toHaveBeenCalled()
-  })
-
-  it("keeps the route in the fragment on the program's own scheme without probing", () => {
-    const probe = vi.spyOn(window.history, 'replaceState')
-    const history = createAppHistory(APP_PROTOCOL)
-    expect(probe.mock.calls.some(([, , url]) => String(url).includes('__history-probe__'))).toBe(false)
-    expect(history.base.endsWith('#')).toBe(true)
-    expect(createAppHistory('http:').base.endsWith('#')).toBe(false)
   })
 })

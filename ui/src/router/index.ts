@@ -3,9 +3,9 @@ import { listPersons } from '../persons/personsStore'
 import { routes } from './routes'
 import { createSetupRedirect } from './setupRedirect'
 
-/** Whether the page may change its path through the history API. The
- *  program's window (Qt WebEngine 6.4) refuses path changes on its own scheme
- *  with a SecurityError, while it allows changes of the fragment. */
+/** Whether the page may change its path through the history API. An engine
+ *  can refuse path changes on a custom scheme with a SecurityError while it
+ *  allows changes of the fragment; the program's window allows both. */
 export function canChangePath(): boolean {
   const here = window.location.href
   try {
@@ -17,15 +17,9 @@ export function canChangePath(): boolean {
   return true
 }
 
-/** The program's own scheme: its window never allows a path change. */
-export const APP_PROTOCOL = 'ventalora:'
-
 /** History mode where the engine allows it; otherwise the route lives in the
- *  fragment (ventalora://app/#/sessions), which needs no path change. On the
- *  program's own scheme the answer is known, and the probe, whose refusal
- *  costs the engine several milliseconds of the start, is left out. */
-export function createAppHistory(protocol: string = window.location.protocol): RouterHistory {
-  if (protocol === APP_PROTOCOL) return createWebHashHistory()
+ *  fragment (ventalora://app/#/sessions), which needs no path change. */
+export function createAppHistory(): RouterHistory {
   return canChangePath() ? createWebHistory() : createWebHashHistory()
 }
 

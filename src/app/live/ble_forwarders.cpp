@@ -1,0 +1,39 @@
+#include "app/live/ble_forwarders.h"
+
+#include "ble/payloads.h"
+#include "json/event_payloads.h"
+
+namespace ventalora::app {
+
+namespace {
+
+boost::asio::awaitable<std::optional<runtime::Receiver<ble::HeartRateMeasurement>>> start_hr(
+    runtime::Shared<ble::BleManager> manager) {
+  auto held = co_await manager->lock();
+  co_return held->start_hr_stream();
+}
+
+boost::asio::awaitable<std::optional<runtime::Receiver<ble::CyclingPowerMeasurement>>> start_power(
+    runtime::Shared<ble::BleManager> manager) {
+  auto held = co_await manager->lock();
+  co_return held->start_power_stream();
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> ble_hr_forwarder(json::EventSinkPtr events, runtime::Shared<ble::BleManager> manager) {
+  auto rx = co_await start_hr(std::move(manager));
+  if (!rx) co_return;
+  while (auto record = co_await rx->recv()) json::emit(events, json::events::kHrData, ble::hr_payload(*record));
+}
+
+boost::asio::awaitable<void> ble_power_forwarder(json::EventSinkPtr events,
+                                                 runtime::Shared<ble::BleManager> manager) {
+  auto rx = co_await start_power(std::move(manager));
+  if (!rx) co_return;
+  while (auto record = co_await rx->recv()) {
+    json::emit(events, json::events::kPowerData, ble::power_payload(*record));
+  }
+}
+
+}  // namespace ventalora::app
