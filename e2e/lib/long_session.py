@@ -4,8 +4,8 @@ the export tests and benchmarks: one reading every 2 s (30 breaths a minute,
 every exported column set, values with all their digits), raw samples at
 30 Hz, and an analyser event every 10 minutes, under an existing person.
 
-Usage: long_session.py DATABASE PERSON_ID HOURS
-Prints {"sessionId", "readings", "rawSamples"} as JSON.
+Usage: long_session.py DATABASE PERSON_ID HOURS [SECONDS_PER_READING]
+(a reading every 2 s unless given). Prints {"sessionId", "readings", "rawSamples"} as JSON.
 """
 import json
 import math
@@ -23,14 +23,14 @@ READING_COLUMNS = (
 )
 
 
-def readings(session_id, count, rng):
+def readings(session_id, count, rng, step=2):
     for i in range(count):
         load = 0.5 + 0.5 * math.sin(i / 300)
         vo2 = 1200 + 2400 * load + rng.random() * 80
         vco2 = vo2 * (0.82 + 0.2 * load) + rng.random() * 40
         rer = vco2 / vo2
         fat = max(0.0, min(100.0, (1.0 - rer) / 0.3 * 100))
-        yield (session_id, i * 2, i + 1, 2.0 + rng.random() * 0.5, 16.2 + rng.random(), 4.1 + rng.random(),
+        yield (session_id, i * step, i + 1, 2.0 + rng.random() * 0.5, 16.2 + rng.random(), 4.1 + rng.random(),
                1800 + rng.random() * 900, 31.0 + rng.random(), 21.5 + rng.random() * 0.1,
                1012.0 + rng.random(), 40 + 60 * load + rng.random(), vo2, vco2, rer, fat, 100 - fat,
                vo2 * 0.0049, 28 + rng.random() * 6, 120 + int(60 * load), 100 + int(250 * load),
@@ -46,9 +46,10 @@ def raw_samples(session_id, count, rng):
                None if i % 4 == 0 else 0.7 + 0.4 * rng.random(), -250.0 + 500.0 * rng.random(), i % 3, i // 60)
 
 
-def main(db_path, person_id, hours):
+def main(db_path, person_id, hours, step="2"):
     hours = float(hours)
-    n_readings = round(hours * 3600 / 2)
+    step = int(step)
+    n_readings = round(hours * 3600 / step)
     n_samples = round(hours * 3600 * 30)
     rng = random.Random(13)
     session_id = str(uuid.uuid4())
@@ -65,7 +66,7 @@ def main(db_path, person_id, hours):
             (session_id, person_id, f"Long ride, {hours:g} h", '{"type":"fatmax_gxt","stages":[{"watts":100}]}',
              int(hours * 3600), n_readings))
         db.executemany(f"INSERT INTO session_readings ({READING_COLUMNS}) VALUES ({', '.join('?' * 32)})",
-                       readings(session_id, n_readings, rng))
+                       readings(session_id, n_readings, rng, step))
         db.executemany("INSERT INTO session_raw_samples (session_id, t_ms, dev_t_ms, o2_pct, co2_pct, rer, dp_pa, "
                        "phase, breath_n) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        raw_samples(session_id, n_samples, rng))

@@ -24,7 +24,16 @@ const programDeps: DownloadDeps = {
 /** Saves `text` (as UTF-8, unchanged) under `fileName`; resolves with the
  *  name of the file written, rejects with the reason it was not. */
 export function downloadText(text: string, fileName: string, mediaType: string, deps: DownloadDeps = programDeps): Promise<string> {
-  const url = URL.createObjectURL(new Blob([text], { type: mediaType }))
+  return downloadBlob(new Blob([text], { type: mediaType }), fileName, deps)
+}
+
+/** Saves bytes under `fileName`, the same way as `downloadText`. */
+export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, fileName: string, mediaType: string, deps: DownloadDeps = programDeps): Promise<string> {
+  return downloadBlob(new Blob([bytes], { type: mediaType }), fileName, deps)
+}
+
+function downloadBlob(blob: Blob, fileName: string, deps: DownloadDeps): Promise<string> {
+  const url = URL.createObjectURL(blob)
   const click = () => {
     const link = document.createElement('a')
     link.href = url

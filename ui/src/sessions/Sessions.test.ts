@@ -101,10 +101,11 @@ describe('the session list', () => {
     const { wrapper, router } = await mountAt(Sessions, '/sessions')
     await openMenu(wrapper, 's1')
     expect(router.currentRoute.value.path).toBe('/sessions')
+    // The route waits for the report's code, loaded on first use.
     await rows(wrapper)[1].trigger('click')
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/sessions/s1'))
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/sessions/s1'), { timeout: 15000 })
     await rows(wrapper)[0].trigger('click')
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/sessions/demo'))
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/sessions/demo'), { timeout: 15000 })
   })
 
   it('opening one row\'s menu closes the other\'s', async () => {

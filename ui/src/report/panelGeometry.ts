@@ -1,0 +1,166 @@
+// Where a panel of the nine-panel plot draws: view box, plot area, value
+// ranges, ticks, and every series as view-box coordinates.
+import type { Panel, PanelAxis } from './wasserman'
+
+export interface Range {
+  lo: number
+  hi: number
+}
+
+export interface DrawnAxis {
+  range: Range
+  ticks: number[]
+  color: string
+  series: { name: string; nameKey?: string; color: string; points: [number, number][] }[]
+}
+
+export interface PanelLayout {
+  width: number
+  height: number
+  plot: { left: number; right: number; top: number; bottom: number }
+  x: Range | null
+  xTicks: number[]
+  left: DrawnAxis | null
+  right: DrawnAxis | null
+  fontSize: number
+  strokeWidth: number
+  dotRadius: number
+}
+
+/** Ticks at 1, 2, 2.5, 5 or 10 times a power of ten, about `count` of them over lo … hi. */
+export function niceTicks(lo: number, hi: number, count: number): number[] {
+  if (!(hi - lo > 0)) return [lo]
+  const raw = (hi - lo) / count
+  const magnitude = 10 ** Math.floor(Math.log10(raw))
+  const step = ([1, 2, 2.5, 5, 10].map((f) => f * magnitude).find((s) => s >= raw) ?? 10 * magnitude)
+  const ticks: number[] = []
+  for (let v = Math.ceil(lo / step) * step; v <= hi + 1e-9; v += step) ticks.push(Math.round(v / step) * step)
+  return ticks
+}
+
+/** Decimals of a tick label: none for 0 and from 10 up, 1 from 1 up, else 2. */
+export function tickDecimals(value: number): number {
+  const a = Math.abs(value)
+  if (a === 0 || a >= 10) return 0
+  return a >= 1 ? 1 : 2
+}
+
+function extent(values: Iterable<number>): Range | null {
+  let lo = Number.POSITIVE_INFINITY
+  let hi = Number.NEGATIVE_INFINITY
+  for (const v of values) {
+    if (v < lo) lo = v
+    if (v > hi) hi = v
+  }
+  return lo <= hi ? { lo, hi } : null
+}
+
+function* xs(axis: PanelAxis | undefined) {
+  for (const s of axis?.series ?? []) for (const [x] of s.values) yield x
+}
+function* ys(axis: PanelAxis | undefined) {
+  for (const s of axis?.series ?? []) for (const [, y] of s.values) yield y
+}
+
+/** The x range of a panel: its values' span, for dots from 0 or below;
+ *  a span of one value v gives v − 1 … v + 1. */
+export function xRange(panel: Panel): Range | null {
+  const e = extent([...xs(panel.left), ...xs(panel.right)])
+  if (!e) return null
+  const lo = panel.style === 'dots' ? Math.min(0, e.lo) : e.lo
+  return e.hi > lo ? { lo, hi: e.hi } : { lo: lo - 1, hi: e.hi + 1 }
+}
+
+/** An axis's y range with 5 % padding; a panel that includes 0 keeps an exact 0 at the bottom. */
+export function yRange(axis: PanelAxis | undefined, includesZero: boolean): Range | null {
+  const e = extent(ys(axis))
+  if (!e) return null
+  let { lo, hi } = e
+  if (includesZero) lo = Math.min(0, lo)
+  if (hi <= lo) {
+    lo -= 1
+    hi += 1
+  }
+  const pad = 0.05 * (hi - lo)
+  return { lo: includesZero && lo === 0 ? 0 : lo - pad, hi: hi + pad }
+}
+
+/** A line as drawn at view-box resolution: per unit-wide column its first,
+ *  lowest, highest and last point in their order (the same picture with at
+ *  most four points a column, however many breaths). */
+export function reduceLine(points: readonly [number, number][]): [number, number][] {
+  const out: [number, number][] = []
+  let i = 0
+  while (i < points.length) {
+    const column = Math.floor(points[i][0])
+    let j = i
+    let lo = i
+    let hi = i
+    while (j + 1 < points.length && Math.floor(points[j + 1][0]) === column) {
+      j++
+      if (points[j][1] < points[lo][1]) lo = j
+      if (points[j][1] > points[hi][1]) hi = j
+    }
+    for (const k of [...new Set([i, lo, hi, j])].sort((a, b) => a - b)) out.push(points[k])
+    i = j + 1
+  }
+  return out
+}
+
+/** Dots as drawn: one per half view-box unit, the first of those that fall on it. */
+export function reduceDots(points: readonly [number, number][]): [number, number][] {
+  const seen = new Set<number>()
+  return points.filter(([x, y]) => {
+    const key = Math.round(x * 2) * 100_000 + Math.round(y * 2)
+    if (seen.has(key)) return false
+    seen.add(key)
+    return true
+  })
+}
+
+export function panelLayout(panel: Panel, large: boolean): PanelLayout {
+  const width = large ? 880 : 320
+  const height = large ? 480 : 200
+  const rightRange = yRange(panel.right, panel.includesZero)
+  const plot = { left: 42, right: width - (panel.right ? 42 : 12), top: 10, bottom: height - 28 }
+  const x = xRange(panel)
+  const sx = (v: number) => (x ? plot.left + ((v - x.lo) / (x.hi - x.lo)) * (plot.right - plot.left) : plot.left)
+  const axis = (a: PanelAxis | undefined, range: Range | null): DrawnAxis | null => {
+    if (!a || !range) return null
+    const sy = (v: number) => plot.bottom - ((v - range.lo) / (range.hi - range.lo)) * (plot.bottom - plot.top)
+    return {
+      range,
+      ticks: niceTicks(range.lo, range.hi, large ? 6 : 4),
+      color: a.series[0]?.color ?? 'currentColor',
+      series: a.series.map((s) => {
+        const points = s.values.map(([vx, vy]): [number, number] => [sx(vx), sy(vy)])
+        return { name: s.name, nameKey: s.nameKey, color: s.color, points: panel.style === 'line' ? reduceLine(points) : reduceDots(points) }
+      }),
+    }
+  }
+  return {
+    width,
+    height,
+    plot,
+    x,
+    xTicks: x ? niceTicks(x.lo, x.hi, large ? 8 : 4) : [],
+    left: axis(panel.left, yRange(panel.left, panel.includesZero)),
+    right: axis(panel.right, rightRange),
+    fontSize: large ? 11 : 9,
+    strokeWidth: large ? 1.8 : 1.4,
+    dotRadius: large ? 1.8 : 1.2,
+  }
+}
+
+/** The view-box y of a value on a drawn axis. */
+export function axisY(layout: PanelLayout, axis: DrawnAxis, value: number): number {
+  const { top, bottom } = layout.plot
+  return bottom - ((value - axis.range.lo) / (axis.range.hi - axis.range.lo)) * (bottom - top)
+}
+
+/** The view-box x of a value. */
+export function axisX(layout: PanelLayout, value: number): number {
+  const x = layout.x
+  if (!x) return layout.plot.left
+  return layout.plot.left + ((value - x.lo) / (x.hi - x.lo)) * (layout.plot.right - layout.plot.left)
+}

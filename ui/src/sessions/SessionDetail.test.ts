@@ -1,0 +1,156 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { enableAutoUnmount, flushPromises, type VueWrapper } from '@vue/test-utils'
+import { createDeviceState, deviceState } from '../devices/deviceState'
+import { logger } from '../frame/logger'
+import { liveSession } from '../live/liveSession'
+import { personsStore, type Person } from '../persons/personsStore'
+import { emptyReading } from '../testing/edfCases'
+import { syntheticRamp } from '../testing/syntheticRamp'
+import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
+import SessionDetail from './SessionDetail.vue'
+import type { Session, SessionReading } from './session'
+
+enableAutoUnmount(afterEach)
+
+vi.mock('../frame/download', () => ({ downloadText: vi.fn(async (_t: string, name: string) => name), downloadBytes: vi.fn(async (_b: Uint8Array, name: string) => name) }))
+vi.mock('../frame/programCalls', () => ({ appVersion: vi.fn(async () => '0.1.1') }))
+const { downloadText, downloadBytes } = await import('../frame/download')
+
+function session(extra: Partial<Session> = {}): Session {
+  return {
+    id: 's1', personId: 'p1', deviceId: null, name: 'Ramp Test #2 (Bike)', activityType: 'cycling', protocol: 'vo2max_ramp', protocolConfig: null,
+    description: null, startedAt: '2026-04-15 10:00:00', endedAt: null, durationSeconds: 1500, totalBreaths: 750,
+    status: 'completed', hasPower: true, hasHr: true, rpeData: '[{"second":20,"value":4,"stageName":"Base"},{"second":80,"value":8}]',
+    createdAt: '2026-04-15 10:00:00', spiroDeviceName: 'Calibre Bio', spiroDeviceType: null, spiroFirmware: '1.2', spiroSerial: null,
+    spiroBatteryPct: null, spiroIsDemo: false, hrDeviceName: null, hrIsDemo: false, powerDeviceName: null, powerIsDemo: false,
+    metabolicModel: 'calibre', venturiSize: null, maskSize: null, ...extra,
+  }
+}
+
+/** The synthetic ramp (VT1 180 W, VT2 290 W) as stored readings. */
+function rampReadings(): SessionReading[] {
+  return syntheticRamp({ vt1Watts: 180, vt2Watts: 290, topWatts: 350 }).map((r) =>
+    emptyReading(r.second, { vo2MlMin: r.vo2MlMin, vco2MlMin: r.vco2MlMin, veStpd: r.veStpd, heartRateBpm: r.heartRateBpm, powerWatts: r.powerWatts, endTidalCo2Pct: r.endTidalCo2Pct, breathDurationS: 2 }),
+  )
+}
+
+function backend(s: Session | null, readings: SessionReading[], extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  return fakeBackend({
+    get_session: () => JSON.stringify(s),
+    get_session_readings: () => JSON.stringify(readings),
+    get_session_raw_samples: () => '[]',
+    export_session_json: () => '{"session":{}}',
+    export_session_csv: () => 'second\n',
+    stop_demo_device: () => null,
+    start_demo_device: () => null,
+    ...extra,
+  })
+}
+
+const text = (w: VueWrapper, id: string) => w.find(`[data-testid="${id}"]`).text()
+const openTab = async (w: VueWrapper, tab: string) => {
+  await w.find(`[data-tab="${tab}"]`).trigger('click')
+  await flushPromises()
+}
+
+beforeEach(() => {
+  Object.assign(deviceState, createDeviceState())
+  personsStore.persons = [personJson('p1', 'Ana', { weightKg: 70 }) as Person]
+  personsStore.activePerson = personsStore.persons[0]
+  vi.mocked(downloadText).mockClear()
+  vi.mocked(downloadBytes).mockClear()
+})
+
+describe('the session report', () => {
+  it('shows the results of a ramp, its thresholds, the nine panels and the 30-s table', async () => {
+    backend(session(), rampReadings())
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+    expect(text(wrapper, 'report-title')).toContain('Ramp Test #2 (Bike)')
+    expect(text(wrapper, 'report-breaths')).toBe('751 breaths')
+    expect(text(wrapper, 'result-peak-power')).toContain('350')
+    const entries = wrapper.findAll('[data-testid="rpe-entry"]').map((e) => e.findAll('span').map((s) => s.text()))
+    expect(entries.map((spans) => [spans[0], spans[2], spans[3]])).toEqual([['4', 'Base', '0:20'], ['8', '1:20', '1:20']])
+    expect(liveSession.history.length).toBe(751)
+    expect(text(wrapper, 'report-footer')).toBe('Device: Calibre Bio · Calibre Bio · Haldane, dry basis · fw 1.2')
+
+    await openTab(wrapper, 'zones')
+    // VT1's range holds the ramp's true VT1 of 180 W.
+    const [, lo, hi] = /(\d+)–(\d+) W/.exec(text(wrapper, 'threshold-vt1')) ?? []
+    expect(Number(lo)).toBeLessThanOrEqual(180)
+    expect(Number(hi)).toBeGreaterThanOrEqual(180)
+    expect(text(wrapper, 'threshold-vt2')).toMatch(/\d+–\d+ W/)
+    expect(wrapper.findAll('[data-testid="zone-row"]')).toHaveLength(5)
+
+    await openTab(wrapper, 'nine')
+    expect(wrapper.findAll('[data-testid^="panel-"]').filter((b) => /^panel-\d$/.test(b.attributes('data-testid') ?? ''))).toHaveLength(9)
+    await wrapper.find('[data-testid="panel-5"]').trigger('click')
+    expect(text(wrapper, 'panel-dialog-title')).toBe('5. V-slope')
+    await wrapper.find('[data-testid="panel-next"]').trigger('click')
+    expect(text(wrapper, 'panel-dialog-title')).toBe('6. Ventilatory equivalents')
+
+    await openTab(wrapper, 'table')
+    expect(wrapper.findAll('[data-testid="table-row"]')).toHaveLength(51)
+    expect(wrapper.html()).not.toMatch(/NaN|Infinity/)
+  })
+
+  it('too few breaths, no power, no heart rate: "not enough data" answers, no Zones tab, never NaN', async () => {
+    const readings = [emptyReading(0, { vo2MlMin: 1000, vco2MlMin: 800, veStpd: 20 }), emptyReading(3, { vo2MlMin: Number.NaN, veStpd: 1e308 })]
+    backend(session({ protocol: null }), readings)
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+    expect(wrapper.find('[data-tab="zones"]').exists()).toBe(false)
+    for (const tab of ['results', 'nine', 'table', 'metadata']) {
+      await openTab(wrapper, tab)
+      expect(wrapper.html()).not.toMatch(/NaN|Infinity/)
+    }
+    await openTab(wrapper, 'nine')
+    expect(wrapper.find('[data-panel="hr_o2pulse"] [data-testid="panel-no-data"]').exists()).toBe(true)
+  })
+
+  it('a ramp too short for thresholds says so in both columns', async () => {
+    const readings = Array.from({ length: 11 }, (_, i) => emptyReading(i * 3, { vo2MlMin: 2000, vco2MlMin: 1800, veStpd: 50, powerWatts: 100 + 10 * i }))
+    backend(session(), readings)
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+    await openTab(wrapper, 'zones')
+    expect(wrapper.findAll('[data-testid="threshold-reason"]').slice(0, 2).map((r) => r.text())).toEqual(['Not enough exercise data', 'Not enough exercise data'])
+  })
+
+  it('exports under the session\'s date and name; a failed export logs "Export failed:" and downloads nothing', async () => {
+    const error = vi.spyOn(logger, 'error').mockImplementation(() => undefined)
+    backend(session(), rampReadings(), { get_session_raw_samples: () => { throw 'database is locked' } })
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+    await wrapper.find('[data-testid="report-export-csv"]').trigger('click')
+    await flushPromises()
+    expect(vi.mocked(downloadText)).toHaveBeenCalledWith('second\n', '2026-04-15-ramp-test-2-bike.csv', 'text/csv')
+    await wrapper.find('[data-testid="report-export-edf"]').trigger('click')
+    await flushPromises()
+    expect(error).toHaveBeenCalledWith('Export failed:', 'database is locked')
+    expect(vi.mocked(downloadBytes)).not.toHaveBeenCalled()
+    error.mockRestore()
+  })
+
+  it('the EDF export of the demo session carries its six ratings', async () => {
+    backend(null, [])
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/demo')
+    expect(text(wrapper, 'report-title')).toContain('VO₂max ramp — demo')
+    await wrapper.find('[data-testid="report-export-edf"]').trigger('click')
+    await vi.waitFor(() => expect(vi.mocked(downloadBytes)).toHaveBeenCalled())
+    const [bytes, name, type] = vi.mocked(downloadBytes).mock.calls[0]
+    expect([name, type]).toEqual(['2026-04-15-vo-max-ramp-demo.edf', 'application/octet-stream'])
+    const body = new TextDecoder().decode(bytes)
+    expect(body.match(/RPE \d+ \([^)]+\)/g)).toEqual(['RPE 2 (Base)', 'RPE 4 (190W)', 'RPE 6 (250W)', 'RPE 8 (340W)', 'RPE 9 (370W)', 'RPE 10 (400W)'])
+  })
+
+  it('an unknown session shows only the back link; leaving restarts the demo devices it stopped', async () => {
+    deviceState.demoHr = true
+    const calls = backend(null, [])
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/zz')
+    expect(wrapper.find('[data-testid="back-to-sessions"]').exists()).toBe(true)
+    expect(wrapper.find('[data-testid="report-title"]').exists()).toBe(false)
+    wrapper.unmount()
+    await flushPromises()
+    expect(calls.calls.filter(([n]) => n.endsWith('demo_device'))).toEqual([
+      ['stop_demo_device', { deviceType: 'heart_rate' }],
+      ['start_demo_device', { deviceType: 'heart_rate' }],
+    ])
+  })
+})
