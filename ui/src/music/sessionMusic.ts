@@ -93,3 +93,8 @@ export function toggleSessionMusicMute(): void {
 export function sessionMusicLoaded(): Promise<void> {
   return loading ?? Promise.resolve()
 }
+
+/** The audio surroundings in use (the report's replay plays through the same). */
+export function musicEnvironment(): MusicEnvironment {
+  return environment
+}

@@ -7,6 +7,7 @@ import { liveSession, replaceHistory, type HistoryPoint } from '../live/liveSess
 import { resetLiveSession } from '../live/sessionControl'
 import type { SessionReading } from '../sessions/session'
 import { readingAsHistoryPoint } from './results'
+import type { ReplayMusicHooks } from './replayMusic'
 
 export interface ReplayTimer {
   every: (ms: number, tick: () => void) => () => void
@@ -36,7 +37,7 @@ export function lastIndexAtOrBefore(list: readonly HistoryPoint[], second: numbe
 
 export type Replay = ReturnType<typeof createReplay>
 
-export function createReplay(timer: ReplayTimer = realTimer) {
+export function createReplay(timer: ReplayTimer = realTimer, music: ReplayMusicHooks | null = null) {
   let list: HistoryPoint[] = []
   let stop: (() => void) | null = null
   const state = reactive({ position: 0, playing: false, replaySecond: 0, resumeAfterSeek: false, count: 0 })
@@ -91,6 +92,7 @@ export function createReplay(timer: ReplayTimer = realTimer) {
     const i = lastIndexAtOrBefore(list, state.replaySecond)
     show(i)
     liveSession.elapsedSeconds = state.replaySecond
+    if (state.replaySecond >= 0) music?.advance(state.replaySecond)
     const a = list[i]
     const b = list[i + 1]
     if (a && b && b.second > a.second) {
@@ -102,7 +104,10 @@ export function createReplay(timer: ReplayTimer = realTimer) {
       liveSession.currentFatPct = lerp(a.fatPct, b.fatPct)
       liveSession.currentCarbPct = lerp(a.carbPct, b.carbPct)
     }
-    if (i >= lastIndex()) pause()
+    if (i >= lastIndex()) {
+      music?.end()
+      pause()
+    }
   }
 
   function play() {
@@ -110,6 +115,7 @@ export function createReplay(timer: ReplayTimer = realTimer) {
     if (state.position >= lastIndex()) show(0)
     state.replaySecond = list[state.position]?.second ?? 0
     state.playing = true
+    music?.start(Math.max(0, state.replaySecond))
     stop = timer.every(1000, tick)
   }
 
@@ -117,6 +123,7 @@ export function createReplay(timer: ReplayTimer = realTimer) {
     state.playing = false
     stop?.()
     stop = null
+    music?.pause()
   }
 
   function toggle() {

@@ -4,7 +4,10 @@ import { createDeviceState, deviceState } from '../devices/deviceState'
 import { logger } from '../frame/logger'
 import { liveSession } from '../live/liveSession'
 import { personsStore, type Person } from '../persons/personsStore'
+import { browserEnvironment } from '../music/engine'
+import { setMusicEnvironment } from '../music/sessionMusic'
 import { emptyReading } from '../testing/edfCases'
+import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
 import { syntheticRamp } from '../testing/syntheticRamp'
 import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
 import SessionDetail from './SessionDetail.vue'
@@ -152,5 +155,45 @@ describe('the session report', () => {
       ['stop_demo_device', { deviceType: 'heart_rate' }],
       ['start_demo_device', { deviceType: 'heart_rate' }],
     ])
+  })
+
+  describe('replay music', () => {
+    const stages = [{ name: 'Warm-up', durationS: 60, targetWatts: 0, instructions: 'Rest.' }, { name: '100W', durationS: 60, targetWatts: 100, instructions: 'Maintain 100W.' }]
+    const config = (extra: Record<string, unknown> = {}) => JSON.stringify({ type: 'vo2max_ramp', inputMode: 'power', musicStyle: 'liquid', stages, ...extra })
+    const readings = [0, 30, 60, 90].map((second) => emptyReading(second, { vo2MlMin: 1500 }))
+    afterEach(() => setMusicEnvironment(browserEnvironment))
+
+    it('the toggle reads "Music off", then "Music on" once muted; leaving the page closes the music', async () => {
+      const ctx = new FakeContext()
+      setMusicEnvironment(fakeEnvironment(ctx, { now: 0 }).env)
+      backend(session({ protocolConfig: config() }), readings)
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+      const toggle = () => wrapper.find('[data-testid="replay-music"]')
+      expect(toggle().attributes('title')).toBe('Music off')
+      await toggle().trigger('click')
+      expect(toggle().attributes('title')).toBe('Music on')
+      const play = () => wrapper.find('[data-testid="replay-play"]').trigger('click')
+      await play()
+      await flushPromises()
+      // Pause and play again with the clips loaded: the rest loop of the first breath starts at once, muted.
+      await play()
+      await play()
+      expect([ctx.of('rest').length, ctx.gains[0].gain.events.at(-1)?.[1]]).toEqual([1, 0])
+      wrapper.unmount()
+      expect(ctx.closed).toBe(1)
+    })
+
+    it.each([
+      ['a free session', null],
+      ['the resting-rate protocol', config({ type: 'rmr' })],
+      ['an unknown style', config({ musicStyle: 'polka' })],
+      ['no stages', config({ stages: [] })],
+      ['an unreadable configuration', '{"type":'],
+    ])('%s has no music toggle', async (_, protocolConfig) => {
+      backend(session({ protocolConfig }), readings)
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+      expect(wrapper.find('[data-testid="replay-play"]').exists()).toBe(true)
+      expect(wrapper.find('[data-testid="replay-music"]').exists()).toBe(false)
+    })
   })
 })
