@@ -22,15 +22,10 @@
 // program's peak memory before the exports and after them.
 import { execFileSync, spawn } from 'node:child_process'
 import { createWriteStream, readFileSync, rmSync, statSync } from 'node:fs'
-import { join, resolve } from 'node:path'
+import { join } from 'node:path'
+import { args, option, programPath, root } from './command_line.mjs'
 
-const root = resolve(import.meta.dirname, '..', '..')
-const args = process.argv.slice(2)
-const option = (name, fallback) => {
-  const at = args.indexOf(name)
-  return at >= 0 ? Number(args[at + 1]) : fallback
-}
-const program_path = resolve(args.find((a, i) => !a.startsWith('--') && !args[i - 1]?.startsWith('--')) ?? join(root, 'build', 'ventalora'))
+const program_path = programPath
 const repetitions = option('--repetitions', 7)
 const longRepetitions = option('--long-repetitions', 3)
 const withLong = !args.includes('--no-long')

@@ -14,25 +14,16 @@
 //   time window_chart_redraw_N ...    (the whole session drawn at once)
 //
 // (see bench/README.md). No library does this work: no ratio line.
-import { execFileSync, spawnSync } from 'node:child_process'
+import { execFileSync } from 'node:child_process'
 import { readFileSync } from 'node:fs'
-import { join, resolve } from 'node:path'
+import { join } from 'node:path'
+import { againUnderXvfb, args, option, programPath, root } from './command_line.mjs'
 
-const root = resolve(import.meta.dirname, '..', '..')
-const args = process.argv.slice(2)
-const option = (name, fallback) => {
-  const at = args.indexOf(name)
-  return at >= 0 ? Number(args[at + 1]) : fallback
-}
-const programPath = resolve(args.find((a, i) => !a.startsWith('--') && !args[i - 1]?.startsWith('--')) ?? join(root, 'build', 'ventalora'))
 const breaths = option('--breaths', 10_800)
 const repetitions = option('--repetitions', 5)
 const BUDGET = 1000 / 60
 
-if (!process.env.DISPLAY) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1400x1000x24', process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' })
-  process.exit(again.status ?? 1)
-}
+againUnderXvfb()
 
 function line(name, ms) {
   const share = ms / BUDGET
