@@ -34,17 +34,14 @@ async function main() {
   process.env.VENTALORA_BIN = program_path
   const { Program } = await import('../../e2e/lib/program.mjs')
   const { acceptTerms } = await import('../../e2e/lib/page.mjs')
+  const { ok } = await import('../../e2e/lib/recording.mjs')
   const { startWatching, stopWatching } = await import('../../e2e/lib/responsiveness.mjs')
 
   const program = await new Program().start()
   const results = []
   try {
     await acceptTerms(program)
-    const invoke = async (name, a) => {
-      const answer = await program.invoke(name, a)
-      if (!answer.ok) throw new Error(`${name}: ${answer.error}`)
-      return answer.value
-    }
+    const invoke = (name, a) => ok(program, name, a)
     const person = JSON.parse(await invoke('create_person', { name: 'Bench Rider' }))
     await invoke('set_active_person', { personId: person.id })
     const db = join(program.appDataDir, 'ventalora.db')

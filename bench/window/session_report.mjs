@@ -71,14 +71,11 @@ const MEASURE = (sessionId, nine) => `new Promise((resolve, reject) => {
 process.env.VENTALORA_BIN = programPath
 const { Program } = await import('../../e2e/lib/program.mjs')
 const { acceptTerms, waitFor } = await import('../../e2e/lib/page.mjs')
+const { ok } = await import('../../e2e/lib/recording.mjs')
 const program = await new Program().start()
 try {
   await acceptTerms(program)
-  const invoke = async (name, a) => {
-    const answer = await program.invoke(name, a)
-    if (!answer.ok) throw new Error(`${name}: ${answer.error}`)
-    return answer.value
-  }
+  const invoke = (name, a) => ok(program, name, a)
   const person = JSON.parse(await invoke('create_person', { name: 'Bench' }))
   await invoke('set_active_person', { personId: person.id })
   const stored = JSON.parse(
