@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -65,6 +66,18 @@ struct ChannelProfile {
 };
 inline constexpr ChannelProfile kHeartRateProfile{kAntHeartRateType, 8070};
 inline constexpr ChannelProfile kBikePowerProfile{kAntBikePowerType, 8182};
+
+// What a connect asks for: the kinds, the device number of each (0: any
+// device of the kind) and the caller's number for the attempt (0: none).
+struct AntConnectRequest {
+  bool want_power = false;
+  bool want_hr = false;
+  std::uint16_t power_device = 0;
+  std::uint16_t hr_device = 0;
+  std::uint64_t attempt = 0;
+};
+
+inline constexpr std::string_view kConnectCancelledError = "ANT+ connect cancelled";
 
 // The update queues of the streams a connect started.
 struct AntStreams {
@@ -123,11 +136,21 @@ class AntManager {
   std::expected<runtime::Receiver<AntPowerUpdate>, std::string> start_power_stream(
       std::uint16_t device_number, const boost::asio::any_io_executor& executor);
 
-  // Starts a stream for any device of each kind asked for, except a kind that
-  // already streams. When the second start fails, the first one is closed
-  // again and the error returned.
-  std::expected<AntStreams, std::string> connect(bool want_power, bool want_hr,
+  // Starts a stream for each kind asked for, except a kind that already
+  // streams: bound to the device number of the request, or any device of the
+  // kind for 0. When the second start fails, the first one is closed again and
+  // the error returned. A request with an attempt number (not 0) can be
+  // cancelled: it fails with kConnectCancelledError when its cancel came first.
+  std::expected<AntStreams, std::string> connect(const AntConnectRequest& request,
                                                  const boost::asio::any_io_executor& executor);
+  std::expected<AntStreams, std::string> connect(bool want_power, bool want_hr,
+                                                 const boost::asio::any_io_executor& executor) {
+    return connect(AntConnectRequest{want_power, want_hr}, executor);
+  }
+  // Cancels connect attempt `attempt` (not 0): the streams it started are
+  // closed again; when it has not run yet, it will start nothing. The last few
+  // cancels of attempts not yet seen are kept.
+  void cancel_connect(std::uint64_t attempt);
 
   void sleep(std::chrono::milliseconds duration) const { options_.sleep(duration); }
 
@@ -164,6 +187,14 @@ class AntManager {
   AntManagerOptions options_;
   std::optional<StreamChannel> hr_stream_;
   std::optional<StreamChannel> power_stream_;
+  // The streams the last cancellable connect started, and the cancels that
+  // came before their attempt ran (oldest first).
+  struct AttemptStreams {
+    std::uint64_t attempt = 0;
+    std::optional<StreamChannel> power, hr;
+  };
+  std::optional<AttemptStreams> last_attempt_;
+  std::deque<std::uint64_t> early_cancels_;
 };
 
 }  // namespace ventalora::ant

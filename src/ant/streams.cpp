@@ -106,27 +106,4 @@ bool AntManager::still_streaming(const std::optional<StreamChannel>& stream) con
   return stream && channel_senders_->holds(stream->channel, stream->token);
 }
 
-std::expected<AntStreams, std::string> AntManager::connect(bool want_power, bool want_hr,
-                                                           const boost::asio::any_io_executor& executor) {
-  AntStreams streams;
-  if (want_power && !still_streaming(power_stream_)) {
-    auto power = start_power_stream(0, executor);
-    if (!power) return std::unexpected(power.error());
-    streams.power = std::move(*power);
-  }
-  if (want_hr && !still_streaming(hr_stream_)) {
-    auto hr = start_hr_stream(0, executor);
-    if (!hr) {
-      if (streams.power) {  // nothing half-started stays open
-        streams.power.reset();
-        close_channel(power_stream_->channel);
-        power_stream_.reset();
-      }
-      return std::unexpected(hr.error());
-    }
-    streams.heart_rate = std::move(*hr);
-  }
-  return streams;
-}
-
 }  // namespace ventalora::ant

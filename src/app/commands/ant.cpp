@@ -1,8 +1,11 @@
-// The ANT+ commands: whether a stick is there, the device search, and
-// connecting the heart-rate and power streams. Search and connect block (they
+// The ANT+ commands: whether a stick is there, the device search,
+// connecting the heart-rate and power streams, and cancelling a connect the
+// page gave up waiting for. Search and connect block (they
 // pause between the stick's set-up messages), so they run on the blocking pool
 // holding the ANT+ slot for their whole length.
+#include <cstdint>
 #include <exception>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -56,15 +59,53 @@ boost::asio::awaitable<CommandResult> scan_ant_devices(CommandCall call) {
   co_return reply::text(json::to_text(*found));
 }
 
-boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_power, bool want_hr) {
+// A device number from the page: 0 (any device) to 65535.
+std::expected<std::uint16_t, std::string> device_number(const std::optional<std::int32_t>& value) {
+  if (!value) return 0;
+  if (*value < 0 || *value > 0xFFFF) return std::unexpected(fmt::format("Invalid ANT+ device number: {}", *value));
+  return static_cast<std::uint16_t>(*value);
+}
+
+std::expected<std::uint64_t, std::string> attempt_number(const std::optional<std::int32_t>& value) {
+  if (!value) return 0;
+  if (*value < 0) return std::unexpected(fmt::format("Invalid ANT+ connect attempt: {}", *value));
+  return static_cast<std::uint64_t>(*value);
+}
+
+boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_power, bool want_hr,
+                                                  std::optional<std::int32_t> power_device_number,
+                                                  std::optional<std::int32_t> hr_device_number,
+                                                  std::optional<std::int32_t> attempt) {
   if (!want_power && !want_hr) co_return std::unexpected(std::string("Must request at least one ANT+ device type"));
+  const auto power_device = device_number(power_device_number);
+  if (!power_device) co_return std::unexpected(power_device.error());
+  const auto hr_device = device_number(hr_device_number);
+  if (!hr_device) co_return std::unexpected(hr_device.error());
+  const auto attempt_id = attempt_number(attempt);
+  if (!attempt_id) co_return std::unexpected(attempt_id.error());
+  const ant::AntConnectRequest request{want_power, want_hr, *power_device, *hr_device, *attempt_id};
   auto executor = call.runtime->executor();
   auto streams = co_await with_manager<ant::AntStreams>(
       call, "ANT+ task failed: ",
-      [=](ant::AntManager& manager) { return manager.connect(want_power, want_hr, executor); });
+      [=](ant::AntManager& manager) { return manager.connect(request, executor); });
   if (!streams) co_return std::unexpected(std::move(streams.error()));
   if (streams->power) runtime::spawn(executor, ant_power_forwarder(call.events, std::move(*streams->power)));
   if (streams->heart_rate) runtime::spawn(executor, ant_hr_forwarder(call.events, std::move(*streams->heart_rate)));
+  co_return reply::nothing();
+}
+
+// The page gave up waiting for connect attempt `attempt`: what it started is
+// closed again (its forwarders then report the streams' end), and when it has
+// not run yet it starts nothing.
+boost::asio::awaitable<CommandResult> cancel_ant_connect(CommandCall call, std::optional<std::int32_t> attempt) {
+  const auto attempt_id = attempt_number(attempt);
+  if (!attempt_id) co_return std::unexpected(attempt_id.error());
+  if (*attempt_id == 0) co_return reply::nothing();
+  auto cancelled = co_await with_manager<bool>(call, "ANT+ task failed: ", [id = *attempt_id](ant::AntManager& manager) {
+    manager.cancel_connect(id);
+    return true;
+  });
+  if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
   co_return reply::nothing();
 }
 
@@ -75,8 +116,10 @@ std::vector<CommandRow> ant_commands() {
       command<Async>("check_ant_dongle", Uses::state).body(check_ant_dongle),
       command<Async>("scan_ant_devices", Uses::state).body(scan_ant_devices),
       command<Async>("connect_ant", Uses::state_and_events)
-          .args(arg<Boolean>("wantPower"), arg<Boolean>("wantHr"))
+          .args(arg<Boolean>("wantPower"), arg<Boolean>("wantHr"), arg<OptionalInteger>("powerDeviceNumber"),
+                arg<OptionalInteger>("hrDeviceNumber"), arg<OptionalInteger>("attempt"))
           .body(connect_ant),
+      command<Async>("cancel_ant_connect", Uses::state).args(arg<OptionalInteger>("attempt")).body(cancel_ant_connect),
   };
 }
 

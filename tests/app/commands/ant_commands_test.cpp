@@ -41,6 +41,13 @@ TEST_F(AntCommandsTest, AnswersWithoutAStick) {
       {"connect_ant", R"({"wantPower":true,"wantHr":false})", false, "No ANT+ dongle available"},
       {"connect_ant", R"({"wantPower":false,"wantHr":true})", false, "No ANT+ dongle available"},
       {"connect_ant", R"({"wantPower":false,"wantHr":false})", false, "Must request at least one ANT+ device type"},
+      {"connect_ant", R"({"wantPower":true,"wantHr":false,"powerDeviceNumber":65536})", false,
+       "Invalid ANT+ device number: 65536"},
+      {"connect_ant", R"({"wantPower":false,"wantHr":true,"hrDeviceNumber":-1})", false,
+       "Invalid ANT+ device number: -1"},
+      {"connect_ant", R"({"wantPower":true,"wantHr":false,"attempt":-4})", false, "Invalid ANT+ connect attempt: -4"},
+      {"cancel_ant_connect", "{}", true, "null"},
+      {"cancel_ant_connect", R"({"attempt":3})", false, "No ANT+ dongle available"},
   };
   for (const auto& c : cases) {
     const auto answer = call(c.name, c.args);

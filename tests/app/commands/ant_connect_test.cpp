@@ -93,6 +93,24 @@ TEST_F(AntConnectTest, StreamsReachThePageAndEndWithAnEvent) {
   EXPECT_EQ(call("check_ant_dongle").text, "false");
 }
 
+TEST_F(AntConnectTest, ACancelledAttemptClosesItsStreamOrNeverStartsOne) {
+  ASSERT_TRUE(call("connect_ant", R"({"wantPower":true,"wantHr":false,"powerDeviceNumber":4660,"attempt":5})").ok);
+  EXPECT_EQ(ant::testing::wait_frames(*stick_, ant::kMsgChannelId, 1),
+            (std::vector<ant::testing::Bytes>{ant::testing::frame(ant::kMsgChannelId, {0x00, 0x34, 0x12, 0x0B, 0x00})}));
+
+  // The page gave up waiting: the stream it asked for ends and the page is told.
+  ASSERT_TRUE(call("cancel_ant_connect", R"({"attempt":5})").ok);
+  ASSERT_TRUE(events_->wait_for("ant-disconnected", 1));
+  EXPECT_EQ(events_->named("ant-disconnected"), (std::vector<Event>{{"ant-disconnected", R"("power")"}}));
+
+  // A cancel that arrives first: the attempt starts nothing.
+  ASSERT_TRUE(call("cancel_ant_connect", R"({"attempt":6})").ok);
+  const auto cancelled = call("connect_ant", R"({"wantPower":false,"wantHr":true,"attempt":6})");
+  EXPECT_FALSE(cancelled.ok);
+  EXPECT_EQ(cancelled.text, "ANT+ connect cancelled");
+  EXPECT_EQ(ant::testing::frames_with_id(*stick_, ant::kMsgOpenChannel).size(), 1u);
+}
+
 TEST_F(AntConnectTest, ASearchAnswersTheJsonListAndAPulledStickIsNoLongerThere) {
   const auto found = call("scan_ant_devices");
   ASSERT_TRUE(found.ok) << found.text;

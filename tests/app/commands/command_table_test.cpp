@@ -96,7 +96,9 @@ const Contract kContract[] = {
     {"stop_trainer_control", kAsync, "state", "", kNotYet},
     {"check_ant_dongle", kAsync, "state", "", kBuilt},
     {"scan_ant_devices", kAsync, "state", "", kBuilt},
-    {"connect_ant", kAsync, "state+events", "wantPower:bool wantHr:bool", kBuilt},
+    {"connect_ant", kAsync, "state+events",
+     "wantPower:bool wantHr:bool powerDeviceNumber:int32? hrDeviceNumber:int32? attempt:int32?", kBuilt},
+    {"cancel_ant_connect", kAsync, "state", "attempt:int32?", kBuilt},
 };
 
 struct Key {

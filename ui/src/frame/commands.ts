@@ -82,7 +82,11 @@ export interface Commands {
   // ANT+.
   check_ant_dongle: { args: NoArgs; result: boolean }
   scan_ant_devices: { args: NoArgs; result: unknown }
-  connect_ant: { args: { wantPower: boolean; wantHr: boolean }; result: unknown }
+  connect_ant: {
+    args: { wantPower: boolean; wantHr: boolean; powerDeviceNumber?: number; hrDeviceNumber?: number; attempt?: number }
+    result: unknown
+  }
+  cancel_ant_connect: { args: { attempt?: number }; result: unknown }
 }
 
 export type CommandName = keyof Commands
@@ -143,7 +147,7 @@ export const COMMAND_NAMES = [
   'get_kvx1_sensor_status', 'debug_power_device', 'export_ble_log',
   'start_calibration', 'calibrate_power_meter', 'get_vo2master_status', 'update_vo2master_settings',
   'set_trainer_target_power', 'set_trainer_free_ride', 'stop_trainer_control',
-  'check_ant_dongle', 'scan_ant_devices', 'connect_ant',
+  'check_ant_dongle', 'scan_ant_devices', 'connect_ant', 'cancel_ant_connect',
 ] as const satisfies readonly CommandName[]
 
 // Every name of the map is in the list above (the list cannot miss one).
