@@ -23,7 +23,7 @@ const de = flatten(messages.de as unknown as Tree)
 // Namespaces in table order with the number of keys each holds.
 const NAMESPACES: [string, number][] = [
   ['stage_cue', 7], ['nav', 4], ['common', 10], ['vo2master', 74], ['settings', 13],
-  ['dashboard', 14], ['recording', 24], ['rpe', 9], ['metrics', 118], ['chart', 8], ['devices', 58], ['runner', 37],
+  ['dashboard', 14], ['recording', 24], ['rpe', 9], ['metrics', 118], ['chart', 8], ['devices', 61], ['runner', 37],
   ['sessions', 25], ['session_detail', 64], ['session_saved', 11], ['thresholds', 15], ['zones', 28], ['wasserman', 28],
   ['protocols', 56], ['start_dialog', 40], ['calibration', 27],
   ['credits', 7], ['metabolic_mode', 3], ['app', 1], ['layout', 1], ['persons', 60], ['setup', 12], ['about', 25], ['license', 5],
@@ -34,8 +34,8 @@ function i18nFor(locale: 'en' | 'de') {
 }
 
 describe('message tables', () => {
-  it('both languages hold exactly the same 784 keys', () => {
-    expect(en.size).toBe(784)
+  it('both languages hold exactly the same 787 keys', () => {
+    expect(en.size).toBe(787)
     expect([...de.keys()].sort()).toEqual([...en.keys()].sort())
   })
 

@@ -1,6 +1,8 @@
 // ANT+ in the device module: the search that a scan starts when a stick is
-// present, and the connect of an ANT+ power meter or heart-rate strap with
-// its time-out and hint.
+// present, the connect of an ANT+ power meter or heart-rate strap with its
+// time-out and hint, and what the stream events change. Each kind has a link
+// that says which device its stream is bound to and how far it got.
+import { reactive } from 'vue'
 import { invokeCommand } from '../frame/backend'
 import { deviceState, type AntDeviceEntry } from './deviceState'
 import { logDevice, markUserConnected } from './deviceLog'
@@ -9,8 +11,34 @@ export const ANT_CONNECT_TIMEOUT_MS = 15_000
 export const ANT_ERROR_CLEAR_MS = 10_000
 export const ANT_POWER_TYPE = 11
 export const ANT_HR_TYPE = 120
+export const ANT_POWER_NAME = 'ANT+ Power Meter'
+export const ANT_HR_NAME = 'ANT+ Heart Rate'
+
+export type AntKind = 'power' | 'hr'
+export type AntLinkState = 'idle' | 'connecting' | 'streaming' | 'ended'
+
+export interface AntLink {
+  state: AntLinkState
+  /** The device number the stream is bound to; null: any device of the kind. */
+  deviceId: number | null
+  /** The name the card shows for this stream while it is the card's device. */
+  name: string | null
+}
+
+const idleLink = (): AntLink => ({ state: 'idle', deviceId: null, name: null })
+
+/** The ANT+ stream of each kind as this page started it. */
+export const antLinks = reactive<Record<AntKind, AntLink>>({ power: idleLink(), hr: idleLink() })
 
 const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
+
+export const antKindOf = (device: AntDeviceEntry): AntKind | null =>
+  device.deviceType === ANT_POWER_TYPE ? 'power' : device.deviceType === ANT_HR_TYPE ? 'hr' : null
+
+/** True while a stream of this page runs, whatever name its device has by now. */
+export function antStreamActive(): boolean {
+  return antLinks.power.state === 'streaming' || antLinks.hr.state === 'streaming'
+}
 
 /** Searches for ANT+ devices (about 5.5 s) and keeps the list. */
 export async function startAntSearch(): Promise<void> {
@@ -33,38 +61,161 @@ export async function startAntSearch(): Promise<void> {
   }
 }
 
+/** The ANT+ step of a device scan: asks whether a stick is there and, when
+ *  nothing of ANT+ streams and nothing was found yet, starts a search without
+ *  waiting for it. A failed check changes nothing. */
+export async function antScanStep(): Promise<void> {
+  let present: boolean
+  try {
+    present = (await invokeCommand('check_ant_dongle')) === true
+  } catch {
+    return
+  }
+  deviceState.antDongleAvailable = present
+  const active = deviceState.antPowerConnected || antStreamActive()
+  if (present && !active && deviceState.antScannedDevices.length === 0) {
+    logDevice('ANT+ USB dongle detected — scanning...')
+    void startAntSearch()
+  }
+}
+
 const HINTED = ['timed out', 'Timeout', 'Access denied', 'insufficient permissions', 'claim']
 
-/** Connects the ANT+ streams asked for; never rejects. */
-export async function connectAnt(wantPower: boolean, wantHr: boolean): Promise<void> {
+class ConnectTimedOut extends Error {
+  constructor() {
+    super('Connection timed out')
+  }
+}
+
+/** A number that names one connect attempt to the back end, so that a timed
+ *  out attempt can be cancelled there. */
+function newAttempt(): number {
+  return 1 + Math.floor(Math.random() * 0x7ffffffe)
+}
+
+/** The device number to bind a kind's stream to: the chosen row's for its
+ *  kind, else the device the running stream of the kind is bound to. */
+function deviceFor(kind: AntKind, chosen: AntDeviceEntry | undefined): number | null {
+  if (chosen && antKindOf(chosen) === kind) return chosen.deviceId
+  return antLinks[kind].state === 'streaming' ? antLinks[kind].deviceId : null
+}
+
+function showFailure(text: string): void {
+  logDevice(`ANT+ connection failed: ${text}`)
+  const hint = HINTED.some((h) => text.includes(h)) ? ' Try unplugging and re-inserting the USB stick.' : ''
+  deviceState.scanError = `ANT+ failed: ${text}.${hint}`
+  setTimeout(() => {
+    if (deviceState.scanError?.startsWith('ANT+')) deviceState.scanError = null
+  }, ANT_ERROR_CLEAR_MS)
+}
+
+/** Connects the ANT+ streams asked for, the chosen device's kind bound to that
+ *  device; never rejects. When the back end has not answered within 15 s the
+ *  attempt is cancelled there, so no stream starts behind a shown failure. */
+export async function connectAnt(wantPower: boolean, wantHr: boolean, chosen?: AntDeviceEntry): Promise<void> {
   markUserConnected()
   deviceState.isConnecting = true
   const label = [wantPower ? 'Power' : null, wantHr ? 'HR' : null].filter(Boolean).join(' + ')
   logDevice(`Connecting ANT+ ${label}...`)
+  const kinds = [wantPower ? 'power' : null, wantHr ? 'hr' : null].filter((k): k is AntKind => k !== null)
+  const before = Object.fromEntries(kinds.map((k) => [k, { ...antLinks[k] }])) as Partial<Record<AntKind, AntLink>>
+  const wasStreaming = (kind: AntKind) => before[kind]?.state === 'streaming'
+  const args = { wantPower, wantHr, attempt: newAttempt() } as {
+    wantPower: boolean; wantHr: boolean; attempt: number; powerDeviceNumber?: number; hrDeviceNumber?: number
+  }
+  for (const kind of kinds) {
+    const deviceId = deviceFor(kind, chosen)
+    if (deviceId !== null) args[kind === 'power' ? 'powerDeviceNumber' : 'hrDeviceNumber'] = deviceId
+    if (!wasStreaming(kind)) antLinks[kind] = { state: 'connecting', deviceId, name: null }
+  }
   let timer: ReturnType<typeof setTimeout> | undefined
   try {
     const timeout = new Promise<never>((_, reject) => {
-      timer = setTimeout(() => reject(new Error('Connection timed out')), ANT_CONNECT_TIMEOUT_MS)
+      timer = setTimeout(() => reject(new ConnectTimedOut()), ANT_CONNECT_TIMEOUT_MS)
     })
-    await Promise.race([invokeCommand('connect_ant', { wantPower, wantHr }), timeout])
+    await Promise.race([invokeCommand('connect_ant', args), timeout])
     deviceState.antDongleAvailable = true
-    if (wantPower) {
-      Object.assign(deviceState, {
-        antPowerConnected: true, powerConnected: true, antPowerDeviceName: 'ANT+ Power Meter', powerDeviceName: 'ANT+ Power Meter',
-      })
+    // A kind that already streamed was not started again: its card and the
+    // name its device told stay as they are.
+    for (const kind of kinds.filter((k) => !wasStreaming(k))) {
+      const name = kind === 'power' ? ANT_POWER_NAME : ANT_HR_NAME
+      Object.assign(antLinks[kind], { state: 'streaming', name })
+      if (kind === 'power') {
+        Object.assign(deviceState, { antPowerConnected: true, powerConnected: true, antPowerDeviceName: name, powerDeviceName: name })
+      } else {
+        Object.assign(deviceState, { hrConnected: true, hrDeviceName: name })
+      }
     }
-    if (wantHr) Object.assign(deviceState, { hrConnected: true, hrDeviceName: 'ANT+ Heart Rate' })
     logDevice(`ANT+ ${label} connected`)
   } catch (err) {
-    const text = errorText(err)
-    logDevice(`ANT+ connection failed: ${text}`)
-    const hint = HINTED.some((h) => text.includes(h)) ? ' Try unplugging and re-inserting the USB stick.' : ''
-    deviceState.scanError = `ANT+ failed: ${text}.${hint}`
-    setTimeout(() => {
-      if (deviceState.scanError?.startsWith('ANT+')) deviceState.scanError = null
-    }, ANT_ERROR_CLEAR_MS)
+    if (err instanceof ConnectTimedOut) {
+      void invokeCommand('cancel_ant_connect', { attempt: args.attempt }).catch(() => {})
+    }
+    for (const kind of kinds) antLinks[kind] = before[kind] ?? idleLink()
+    showFailure(errorText(err))
   } finally {
     clearTimeout(timer)
     deviceState.isConnecting = false
   }
+}
+
+/** True while the card of the kind shows this page's ANT+ stream (and not a
+ *  Bluetooth or demo device connected since). */
+function cardShowsLink(kind: AntKind): boolean {
+  const { name } = antLinks[kind]
+  return kind === 'power'
+    ? deviceState.powerConnected && deviceState.powerDeviceName === name
+    : deviceState.hrConnected && deviceState.hrDeviceName === name
+}
+
+/** "ant-device-identity": the device of a running stream told its name. */
+export function applyAntIdentity(payload: unknown): void {
+  const identity = (payload ?? {}) as Record<string, unknown>
+  const kind = identity.deviceType
+  if (typeof identity.name !== 'string' || (kind !== 'power' && kind !== 'hr')) return
+  const link = antLinks[kind]
+  if (link.state !== 'streaming') return
+  const shown = cardShowsLink(kind)
+  link.name = identity.name
+  if (kind === 'power') deviceState.antPowerDeviceName = identity.name
+  if (!shown) return
+  if (kind === 'power') deviceState.powerDeviceName = identity.name
+  else deviceState.hrDeviceName = identity.name
+}
+
+/** "ant-disconnected": that stream has ended. Only its own fields are cleared
+ *  (a Bluetooth device of the kind connected meanwhile stays); whether the
+ *  stick itself is still there is asked again. Returns the kind whose shown
+ *  values are gone, or null. */
+export function applyAntDisconnected(payload: unknown): AntKind | null {
+  if (payload !== 'power' && payload !== 'hr') return null
+  const kind: AntKind = payload
+  const link = antLinks[kind]
+  if (link.state !== 'streaming') return null
+  const shown = cardShowsLink(kind)
+  antLinks[kind] = { state: 'ended', deviceId: link.deviceId, name: link.name }
+  if (kind === 'power') Object.assign(deviceState, { antPowerConnected: false, antPowerDeviceName: null })
+  if (shown && kind === 'power') Object.assign(deviceState, { powerConnected: false, powerDeviceName: null })
+  if (shown && kind === 'hr') Object.assign(deviceState, { hrConnected: false, hrDeviceName: null })
+  logDevice(`ANT+ ${kind === 'power' ? 'Power' : 'HR'} disconnected`)
+  invokeCommand('check_ant_dongle')
+    .then((present) => {
+      deviceState.antDongleAvailable = present === true
+    })
+    .catch(() => {})
+  return shown ? kind : null
+}
+
+/** Forgets the links (tests start each case fresh). */
+export function resetAntLinks(): void {
+  antLinks.power = idleLink()
+  antLinks.hr = idleLink()
+}
+
+/** The shown text of a link's state (none while idle). */
+export function antStateText(t: (key: string) => string, state: AntLinkState): string | null {
+  if (state === 'connecting') return t('devices.ant_state_connecting')
+  if (state === 'streaming') return t('devices.ant_state_streaming')
+  if (state === 'ended') return t('devices.ant_state_ended')
+  return null
 }

@@ -5,7 +5,7 @@
 // log, never to the caller.
 import { invokeCommand } from '../frame/backend'
 import { deviceState, type DeviceEntry } from './deviceState'
-import { startAntSearch } from './ant'
+import { antScanStep } from './ant'
 import { hasUserConnected, logDevice, markUserConnected, resetUserConnected } from './deviceLog'
 
 export { logDevice } from './deviceLog'
@@ -130,17 +130,7 @@ export async function scanDevices(): Promise<void> {
   deviceState.availableDevices = []
   successfulScans = 0
   logDevice('Scanning for devices...')
-  try {
-    const present = (await invokeCommand('check_ant_dongle')) === true
-    deviceState.antDongleAvailable = present
-    const antConnected = deviceState.antPowerConnected || (deviceState.hrDeviceName ?? '').startsWith('ANT+')
-    if (present && !antConnected && deviceState.antScannedDevices.length === 0) {
-      logDevice('ANT+ USB dongle detected — scanning...')
-      void startAntSearch()
-    }
-  } catch {
-    // An unanswered check changes nothing.
-  }
+  await antScanStep()
   await scanOnce(false)
   if (successfulScans === 1) autoConnect()
   stopScanning()
