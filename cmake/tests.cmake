@@ -94,6 +94,7 @@ foreach(dir ${test_dirs})
 endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/ant_umockdev.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/fake_ant.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/edf_reader.cmake)
 
 if(VENTALORA_BUILD_APP)

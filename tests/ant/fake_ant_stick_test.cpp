@@ -1,0 +1,163 @@
+// The scripted stick of the fake-devices program under the real manager: what
+// a search finds, the pages its streams receive, the device a bound channel
+// locks on to, and the end of the streams on cue.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ant/support/queue_wait.h"
+#include "fake_devices/fake_ant_stick.h"
+#include "runtime/runtime.h"
+#include "support/temp_dir.h"
+
+namespace ventalora::fake_devices {
+namespace {
+
+using namespace std::chrono_literals;
+using ant::testing::recv_within;
+
+constexpr auto kPatience = 10s;
+
+class FakeAntStickTest : public ::testing::Test {
+ protected:
+  void start(FakeAntScenario scenario) {
+    stick_.emplace(std::move(scenario));
+    auto opened = stick_->open();
+    ASSERT_TRUE(opened) << opened.error();
+    manager_ = std::move(*opened);
+  }
+  void start(std::string_view name) {
+    auto scenario = fake_ant_scenario(name);
+    ASSERT_TRUE(scenario) << name;
+    start(std::move(*scenario));
+  }
+
+  // The first update that names its maker.
+  template <class Update>
+  std::optional<Update> identified(runtime::Receiver<Update>& updates) {
+    for (int i = 0; i < 20; ++i) {
+      auto update = recv_within(updates, kPatience);
+      if (!update) return std::nullopt;
+      if (update->common.manufacturer_name) return *update;
+    }
+    return std::nullopt;
+  }
+
+  runtime::Runtime runtime_{2, 1};
+  std::optional<FakeAntStick> stick_;
+  std::unique_ptr<ant::AntManager> manager_;  // dropped before the stick
+
+  void TearDown() override { manager_.reset(); }
+};
+
+TEST_F(FakeAntStickTest, ASearchFindsTheStrapAndThePowerMeter) {
+  start("strap-and-meter");
+  auto found = manager_->scan(1);
+  ASSERT_TRUE(found) << found.error();
+  std::vector<std::pair<int, int>> devices;
+  for (const auto& d : *found) devices.emplace_back(d.device_type, d.device_id);
+  std::sort(devices.begin(), devices.end());
+  EXPECT_EQ(devices, (std::vector<std::pair<int, int>>{{11, 4660}, {120, 12345}}));
+}
+
+TEST_F(FakeAntStickTest, ASearchListsNeighboursOfOneKindEach) {
+  start("neighbours");
+  auto found = manager_->scan(1);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(found->size(), 3u);
+}
+
+TEST_F(FakeAntStickTest, ConnectedStreamsReceiveLiveValuesAndTheirMakers) {
+  start("strap-and-meter");
+  auto streams = manager_->connect(true, true, runtime_.executor());
+  ASSERT_TRUE(streams && streams->power && streams->heart_rate);
+
+  auto power = identified(*streams->power);
+  ASSERT_TRUE(power);
+  EXPECT_EQ(power->common.manufacturer_name, "Wahoo");
+  EXPECT_EQ(power->common.serial_number, 123456789u);
+  EXPECT_GE(power->power_watts, 180);
+  EXPECT_LE(power->power_watts, 230);
+  EXPECT_TRUE(power->cadence_rpm);
+
+  auto hr = identified(*streams->heart_rate);
+  ASSERT_TRUE(hr);
+  EXPECT_EQ(hr->common.manufacturer_name, "Garmin");
+  EXPECT_EQ(hr->common.serial_number, 87654321u);
+  EXPECT_GE(hr->heart_rate_bpm, 118);
+  EXPECT_LE(hr->heart_rate_bpm, 125);
+}
+
+TEST_F(FakeAntStickTest, ABoundChannelLocksOnToItsDeviceAndTheWildcardToTheFirst) {
+  const struct {
+    std::uint16_t number;
+    const char* maker;
+  } cases[] = {{4661, "Favero"}, {0, "Wahoo"}};
+  for (const auto& c : cases) {
+    start("neighbours");
+    auto streams = manager_->connect(ant::AntConnectRequest{.want_power = true, .power_device = c.number},
+                                     runtime_.executor());
+    ASSERT_TRUE(streams && streams->power);
+    auto power = identified(*streams->power);
+    ASSERT_TRUE(power) << c.number;
+    EXPECT_EQ(power->common.manufacturer_name, c.maker) << c.number;
+    manager_.reset();
+  }
+}
+
+// Waits for the end of a stream, skipping the updates before it.
+template <class Update>
+bool ends(runtime::Receiver<Update>& updates) {
+  for (int i = 0; i < 100; ++i) {
+    auto update = recv_within(updates, kPatience);
+    if (!update) return update.error() == runtime::TryRecv::closed;
+  }
+  return false;
+}
+
+TEST_F(FakeAntStickTest, StreamsEndOnCueAndLaterOnesRunAgain) {
+  testing::TempDir dir;
+  const auto cue = dir.path() / "end";
+  auto scenario = *fake_ant_scenario("strap-and-meter");
+  scenario.end_cue = cue;
+  start(std::move(scenario));
+  auto streams = manager_->connect(true, true, runtime_.executor());
+  ASSERT_TRUE(streams && streams->power && streams->heart_rate);
+  ASSERT_TRUE(recv_within(*streams->power, kPatience));
+
+  std::ofstream(cue).put('\n');
+  EXPECT_TRUE(ends(*streams->power));
+  EXPECT_TRUE(ends(*streams->heart_rate));
+  EXPECT_EQ(manager_->channels_in_use(), (std::array<bool, ant::kAntChannelCount>{}));
+
+  std::filesystem::remove(cue);
+  auto again = manager_->connect(false, true, runtime_.executor());
+  ASSERT_TRUE(again && again->heart_rate);
+  EXPECT_TRUE(recv_within(*again->heart_rate, kPatience));
+  stick_->end_streams();
+  EXPECT_TRUE(ends(*again->heart_rate));
+}
+
+TEST_F(FakeAntStickTest, AChannelForADeviceNotAroundIsClosedAfterTheSearchTimeOut) {
+  auto scenario = *fake_ant_scenario("empty");
+  scenario.search_timeout = 300ms;
+  start(std::move(scenario));
+  auto streams = manager_->connect(false, true, runtime_.executor());
+  ASSERT_TRUE(streams && streams->heart_rate);
+  EXPECT_TRUE(ends(*streams->heart_rate));
+}
+
+TEST(FakeAntFromEnvironment, UnsetIsNoStickAndAnUnknownNameIsRefused) {
+  ::unsetenv("VENTALORA_FAKE_ANT");
+  EXPECT_EQ(open_fake_ant_from_env(), std::unexpected(std::string("No ANT+ USB dongle found")));
+  ::setenv("VENTALORA_FAKE_ANT", "two-straps", 1);
+  EXPECT_EQ(open_fake_ant_from_env(), std::unexpected(std::string("Unknown fake ANT+ scenario: two-straps")));
+  ::unsetenv("VENTALORA_FAKE_ANT");
+}
+
+}  // namespace
+}  // namespace ventalora::fake_devices

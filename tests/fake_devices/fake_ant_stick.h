@@ -1,0 +1,84 @@
+#pragma once
+// A scripted ANT USB stick with ANT+ devices around it, for the fake-devices
+// program and its tests. The real AntManager drives it over the fake USB bus
+// of the ANT tests: a channel opened for a device type locks on to a device
+// of that type (the device its Channel ID names, or the first one in the list
+// for the wildcard 0), answers the request for its Channel ID (on a wildcard
+// channel with every device of the type, as a search sees them one after the
+// other) and from then on receives that device's pages four times a second:
+// its data pages with the manufacturer and product pages between them. A
+// channel whose device is not around is closed by the stick after its search
+// time-out. The streams end, as when the devices go out of range, when
+// end_streams() is called or, for as long as it exists, the cue file of the
+// scenario.
+//
+// Scenarios (the environment variable VENTALORA_FAKE_ANT names one):
+//   "strap-and-meter"  a heart-rate strap (#12345, Garmin) and a power meter
+//                      (#4660, Wahoo)
+//   "neighbours"       the strap and two power meters side by side (#4660
+//                      Wahoo, then #4661 Favero)
+//   "empty"            a stick with nothing around it
+// VENTALORA_FAKE_ANT_END_CUE names the cue file.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ant/manager.h"
+
+namespace ventalora::fake_devices {
+
+struct FakeAntDevice {
+  std::uint16_t number = 0;
+  std::uint8_t type = 0;  // 11 power meter, 120 heart rate
+  std::uint8_t transmission = 0;
+  std::uint16_t manufacturer_id = 0;
+  std::uint32_t serial = 0;
+};
+
+struct FakeAntScenario {
+  std::vector<FakeAntDevice> devices;
+  // While this file exists every stream ends.
+  std::optional<std::filesystem::path> end_cue;
+  // How long a channel looks for a device that is not around before the
+  // stick closes it.
+  std::chrono::milliseconds search_timeout{10'000};
+};
+
+// The scenario of a name above; none for any other name.
+std::optional<FakeAntScenario> fake_ant_scenario(std::string_view name);
+
+class FakeAntStick {
+ public:
+  explicit FakeAntStick(FakeAntScenario scenario);
+  ~FakeAntStick();
+  FakeAntStick(const FakeAntStick&) = delete;
+  FakeAntStick& operator=(const FakeAntStick&) = delete;
+
+  // The real manager on this stick. The network key is a made-up one unless
+  // `options` brings its own.
+  std::expected<std::unique_ptr<ant::AntManager>, std::string> open(ant::AntManagerOptions options = {});
+
+  // Every channel that receives a device now is closed by the stick.
+  void end_streams();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::jthread pages_;
+};
+
+// For the program: the manager on the stick of the scenario VENTALORA_FAKE_ANT
+// names (the stick then lives until the process ends); the real stick's
+// error "No ANT+ USB dongle found" when the variable is unset, and a text
+// naming the unknown scenario otherwise.
+std::expected<std::unique_ptr<ant::AntManager>, std::string> open_fake_ant_from_env();
+
+}  // namespace ventalora::fake_devices
