@@ -54,21 +54,25 @@ class FakeAntStickTest : public ::testing::Test {
   void TearDown() override { manager_.reset(); }
 };
 
-TEST_F(FakeAntStickTest, ASearchFindsTheStrapAndThePowerMeter) {
-  start("strap-and-meter");
-  auto found = manager_->scan(1);
-  ASSERT_TRUE(found) << found.error();
-  std::vector<std::pair<int, int>> devices;
-  for (const auto& d : *found) devices.emplace_back(d.device_type, d.device_id);
-  std::sort(devices.begin(), devices.end());
-  EXPECT_EQ(devices, (std::vector<std::pair<int, int>>{{11, 4660}, {120, 12345}}));
-}
-
-TEST_F(FakeAntStickTest, ASearchListsNeighboursOfOneKindEach) {
-  start("neighbours");
-  auto found = manager_->scan(1);
-  ASSERT_TRUE(found) << found.error();
-  EXPECT_EQ(found->size(), 3u);
+TEST_F(FakeAntStickTest, ASearchFindsTheDevicesAroundTheStick) {
+  const struct {
+    const char* scenario;
+    std::vector<std::pair<int, int>> found;  // device type, number
+  } cases[] = {
+      {"strap-and-meter", {{11, 4660}, {120, 12345}}},
+      {"neighbours", {{11, 4660}, {11, 4661}, {120, 12345}}},
+      {"empty", {}},
+  };
+  for (const auto& c : cases) {
+    start(c.scenario);
+    auto found = manager_->scan(1);
+    ASSERT_TRUE(found) << found.error();
+    std::vector<std::pair<int, int>> devices;
+    for (const auto& d : *found) devices.emplace_back(d.device_type, d.device_id);
+    std::sort(devices.begin(), devices.end());
+    EXPECT_EQ(devices, c.found) << c.scenario;
+    manager_.reset();
+  }
 }
 
 TEST_F(FakeAntStickTest, ConnectedStreamsReceiveLiveValuesAndTheirMakers) {
