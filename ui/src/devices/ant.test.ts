@@ -183,6 +183,15 @@ describe('connecting ANT+', () => {
     for (const n of [a, b]) expect(Number.isInteger(n) && (n as number) > 0 && (n as number) < 2 ** 31).toBe(true)
   })
 
+  it('picking the streaming device again after its card was cleared shows it again, by the name it told', async () => {
+    backend()
+    await connectAnt(false, true, STRAP)
+    applyAntIdentity({ deviceType: 'hr', name: 'Garmin #4321' })
+    Object.assign(deviceState, { hrConnected: false, hrDeviceName: null })
+    await connectAnt(false, true, STRAP)
+    expect(deviceState).toMatchObject({ hrConnected: true, hrDeviceName: 'Garmin #4321' })
+  })
+
   it('a kind that already streams keeps the name its device told', async () => {
     backend()
     await connectAnt(true, false, METER)

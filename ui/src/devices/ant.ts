@@ -135,15 +135,18 @@ export async function connectAnt(wantPower: boolean, wantHr: boolean, chosen?: A
     })
     await Promise.race([invokeCommand('connect_ant', args), timeout])
     deviceState.antDongleAvailable = true
-    // A kind that already streamed was not started again: its card and the
-    // name its device told stay as they are.
-    for (const kind of kinds.filter((k) => !wasStreaming(k))) {
-      const name = kind === 'power' ? ANT_POWER_NAME : ANT_HR_NAME
-      Object.assign(antLinks[kind], { state: 'streaming', name })
+    // A kind that already streamed was not started again: it keeps the name
+    // its device told, and its card is set only when the user picked a row
+    // of that kind (after disconnecting it from the card, say).
+    const chosenKind = chosen ? antKindOf(chosen) : null
+    for (const kind of kinds) {
+      const link = antLinks[kind]
+      if (!wasStreaming(kind)) Object.assign(link, { state: 'streaming', name: kind === 'power' ? ANT_POWER_NAME : ANT_HR_NAME })
+      else if (kind !== chosenKind) continue
       if (kind === 'power') {
-        Object.assign(deviceState, { antPowerConnected: true, powerConnected: true, antPowerDeviceName: name, powerDeviceName: name })
+        Object.assign(deviceState, { antPowerConnected: true, powerConnected: true, antPowerDeviceName: link.name, powerDeviceName: link.name })
       } else {
-        Object.assign(deviceState, { hrConnected: true, hrDeviceName: name })
+        Object.assign(deviceState, { hrConnected: true, hrDeviceName: link.name })
       }
     }
     logDevice(`ANT+ ${label} connected`)
