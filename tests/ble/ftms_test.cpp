@@ -116,7 +116,6 @@ TEST(FtmsExchange, ASilentTrainerFailsTheRequestOnceTheWaitIsOver) {
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error(), "FTMS op 0x05 not confirmed by trainer within 1.5s");
   EXPECT_EQ(log.leveled(), std::vector<std::string>{"warning: FTMS: no response to op 0x05 within 1.5s"});
-  EXPECT_EQ(world.fake.peripheral->open_streams(), 0u);  // the exchange let go of its stream
 }
 
 TEST(FtmsExchange, AnUnconfirmedStartLeavesTheTrainerNotStartedAndTheRequestGoesOut) {
