@@ -2,8 +2,10 @@
 // interface's live session sends (ui/src/live/trainer.ts: the stage's power,
 // free ride for a stage without one, Stop at the end) go through the
 // dispatcher to a scripted trainer that streams its power meanwhile.
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -50,11 +52,17 @@ TEST_F(TrainerProtocol, EveryStageReachesTheTrainerAndARefusedOneDoesNotStopTheR
           .bike_data_before_answer = {0x41, 0x00, 0xB4, 0x00}});
   trainer->answer(0x05, {0x01, 0x01, 0x01, 0x04});
   std::optional<runtime::Receiver<ble::CyclingPowerMeasurement>> power;
+  const std::size_t streams = trainer->peripheral->open_streams();
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
     power = manager->start_power_stream();
   }
   ASSERT_TRUE(power);
+  // The stream task listens before the first command goes out.
+  for (int i = 0; i < 10'000 && trainer->peripheral->open_streams() == streams; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(trainer->peripheral->open_streams(), streams + 1);
 
   const std::vector<Stage> stages = {
       {"Rest baseline", 0}, {"Warm-up", 100}, {"Free spin", std::nullopt},
@@ -88,11 +96,15 @@ TEST_F(TrainerProtocol, EveryStageReachesTheTrainerAndARefusedOneDoesNotStopTheR
                      }));
 
   // The power stream kept every reading the trainer sent while it answered.
-  for (std::size_t i = 0; i < writes().size(); ++i) {
-    const auto reading = power->recv_blocking();
-    ASSERT_TRUE(reading);
-    EXPECT_EQ(reading->instantaneous_power_w, 180);
+  std::vector<std::int16_t> readings;
+  for (int i = 0; i < 10'000 && readings.size() < writes().size(); ++i) {
+    if (auto reading = power->try_recv()) {
+      readings.push_back(reading->instantaneous_power_w);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
+  EXPECT_EQ(readings, std::vector<std::int16_t>(writes().size(), 180));
 }
 
 }  // namespace
