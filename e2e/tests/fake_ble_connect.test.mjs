@@ -57,3 +57,51 @@ test('an unknown fake scenario stops the fake program at once with the known nam
   const program = Program.withFakeDevices({ ble: 'strap,toaster' })
   await assert.rejects(program.start(), /Unknown fake Bluetooth scenario: toaster \(known: kvx1, kvx1-warming, calibre/)
 })
+
+test('every fake analyser connects and breathes into a preview; power meter and trainer stream power', { skip: !fakeDevicesBuilt }, async () => {
+  const program = await Program.withFakeDevices({ ble: 'kvx1,calibre,vo2master,power,trainer' }).start()
+  try {
+    await program.evaluate(`(() => {
+      window.__events = []
+      for (const name of ['breath-data', 'power-data', 'vo2master-status'])
+        window.ventalora.listen(name, (e) => window.__events.push({ event: e.event, payload: e.payload }))
+      return true
+    })()`)
+    const count = (name) => program.evaluate(`window.__events.filter(e => e.event === ${JSON.stringify(name)}).length`)
+    const waitFor = async (name, n, what) => {
+      const deadline = Date.now() + 20000
+      while (Date.now() < deadline && (await count(name)) < n) await sleep(250)
+      assert.ok((await count(name)) >= n, what)
+    }
+
+    const found = JSON.parse(await ok(program, 'scan_devices'))
+    assert.deepEqual(found.map((d) => d.deviceType).sort(), ['Calibre', 'CyclingPower', 'CyclingPower', 'Kvx1', 'Vo2Master'])
+
+    let breaths = 0
+    for (const [id, type, name] of [
+      ['F0:00:00:00:00:01', 'kvx1', 'KVX1-0042'],
+      ['F0:00:00:00:00:02', 'calibre', 'CALIBRE-1234'],
+      ['C0:FF:EE:00:00:02', 'vo2master', 'VO2 Master 0815'],
+    ]) {
+      const info = JSON.parse(await ok(program, 'connect_device', { deviceId: id, deviceType: type }))
+      assert.equal(info.name, name)
+      const status = JSON.parse(await ok(program, 'get_device_status'))
+      assert.equal(status.spiroConnected, true)
+      await ok(program, 'start_preview_session', { recordRaw: false })
+      await waitFor('breath-data', breaths + 1, `${type} breathes`)
+      breaths = await count('breath-data')
+      await ok(program, 'stop_preview')
+    }
+    await waitFor('vo2master-status', 1, 'the VO2 Master reports its status')
+
+    for (const id of ['F0:00:00:00:00:20', 'F0:00:00:00:00:30']) {
+      const info = JSON.parse(await ok(program, 'connect_device', { deviceId: id, deviceType: 'CyclingPower' }))
+      assert.equal(info.hasFtms, id === 'F0:00:00:00:00:30')
+      const before = await count('power-data')
+      await waitFor('power-data', before + 4, `${info.name} streams power`)
+      assert.equal(await ok(program, 'disconnect_device', { deviceId: id }), null)
+    }
+  } finally {
+    await program.stop()
+  }
+})
