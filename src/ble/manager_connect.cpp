@@ -151,15 +151,8 @@ boost::asio::awaitable<void> BleManager::drop_link(const PeripheralHandle& perip
 }
 
 boost::asio::awaitable<void> BleManager::drop_unused_link(std::string device_id) {
-  if (!adapter || in_use(device_id)) co_return;
-  auto listed = co_await adapter->peripherals();
-  if (!listed) co_return;
-  for (const auto& p : *listed) {
-    if (p && p->id() == device_id) {
-      co_await drop_link(p);
-      co_return;
-    }
-  }
+  if (in_use(device_id)) co_return;
+  if (auto found = co_await find_peripheral(adapter, device_id)) co_await drop_link(*found);
 }
 
 boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::connect(std::string device_id,
@@ -198,16 +191,9 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
 
 boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::connect_sensor(
     const AdapterHandle& adapter, const std::string& device_id, DeviceType kind) {
-  auto listed = co_await adapter->peripherals();
-  if (!listed) co_return Failure("Failed to get peripherals: " + listed.error());
-  PeripheralHandle peripheral;
-  for (const auto& p : *listed) {
-    if (p && p->id() == device_id) {
-      peripheral = p;
-      break;
-    }
-  }
-  if (!peripheral) co_return Failure(fmt::format("Device {} not found", device_id));
+  auto found = co_await find_peripheral(adapter, device_id);
+  if (!found) co_return Failure(std::move(found.error()));
+  const PeripheralHandle peripheral = std::move(*found);
 
   // The same sensor again: the old entry's link goes first, so its streams
   // and forwarder end; the entry keeps its place until the new connect has

@@ -39,6 +39,13 @@ class BleConnect : public LiveApp {
     ASSERT_EQ(p.open_streams(), n);
   }
 
+  // Waits until a call of `op` hangs on the device.
+  static void wait_until_hanging(const ventalora::testing::FakePeripheral& p, const std::string& op) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!p.hanging(op) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(p.hanging(op));
+  }
+
   LogCapture& log = LogCapture::lasting("ventalora_lib");
   std::shared_ptr<ventalora::testing::FakeAdapter> hci0 = central->add_adapter("hci0");
 };
@@ -90,10 +97,7 @@ TEST_F(BleConnect, AConnectThatHangsEndsAtItsTimeLimitAndLeavesNothingConnected)
   strap->hang_next("discover_services");
   CallRecorder rec;
   app::invoke_handler(ctx, "connect_device", connect_args(kStrapId, "HeartRate"), rec.responder());
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (!strap->hanging("discover_services") && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(1ms);
-  }
+  wait_until_hanging(*strap, "discover_services");
   ASSERT_TRUE(clock->wait_for_sleepers(1));  // the time limit
   clock->advance(app::kConnectTimeLimit - 1ms);
   std::this_thread::sleep_for(50ms);
@@ -124,10 +128,7 @@ TEST_F(BleConnect, AnUnknownOrVanishingDeviceAnswersTheStepsTextAndNothingStaysC
   strap->hang_next("discover_services");
   CallRecorder rec;
   app::invoke_handler(ctx, "connect_device", connect_args(kStrapId, "HeartRate"), rec.responder());
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (!strap->hanging("discover_services") && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(1ms);
-  }
+  wait_until_hanging(*strap, "discover_services");
   strap->drop_connection();
   strap->release("discover_services");
   const auto answers = rec.wait_for(1);
