@@ -105,3 +105,24 @@ test('every fake analyser connects and breathes into a preview; power meter and 
     await program.stop()
   }
 })
+
+test('the stubborn fake VO2 Master reports settings that differ from the stored ones', { skip: !fakeDevicesBuilt }, async () => {
+  const program = await Program.withFakeDevices({ ble: 'vo2master-mismatch' }).start()
+  try {
+    await ok(program, 'scan_devices')
+    await ok(program, 'connect_device', { deviceId: 'C0:FF:EE:00:00:02', deviceType: 'Vo2Master' })
+    const deadline = Date.now() + 10000
+    let status = null
+    while (Date.now() < deadline) {
+      status = await ok(program, 'get_vo2master_status')
+      if (status?.venturiEcho !== null && status?.maskEcho !== null) break
+      await sleep(200)
+    }
+    assert.equal(status.venturi, 'medium')
+    assert.equal(status.venturiEcho, 4)
+    assert.equal(status.maskEcho, 0)
+    assert.equal(status.settingsMismatch, true)
+  } finally {
+    await program.stop()
+  }
+})
