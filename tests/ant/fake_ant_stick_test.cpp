@@ -2,7 +2,6 @@
 // a search finds, the pages its streams receive, the device a bound channel
 // locks on to, and the end of the streams on cue.
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ant/support/queue_wait.h"
+#include "fake_devices/fake_ant.h"
 #include "fake_devices/fake_ant_stick.h"
 #include "runtime/runtime.h"
 #include "support/temp_dir.h"
@@ -155,12 +155,24 @@ TEST_F(FakeAntStickTest, AChannelForADeviceNotAroundIsClosedAfterTheSearchTimeOu
   EXPECT_TRUE(ends(*streams->heart_rate));
 }
 
-TEST(FakeAntFromEnvironment, UnsetIsNoStickAndAnUnknownNameIsRefused) {
-  ::unsetenv("VENTALORA_FAKE_ANT");
-  EXPECT_EQ(open_fake_ant_from_env(), std::unexpected(std::string("No ANT+ USB dongle found")));
-  ::setenv("VENTALORA_FAKE_ANT", "two-straps", 1);
-  EXPECT_EQ(open_fake_ant_from_env(), std::unexpected(std::string("Unknown fake ANT+ scenario: two-straps")));
-  ::unsetenv("VENTALORA_FAKE_ANT");
+TEST(FakeAntOpener, AnEmptyListIsNoStickAndAnUnknownNameIsRefused) {
+  for (const char* none : {"", " , "}) {
+    auto opener = fake_ant_opener(none);
+    ASSERT_TRUE(opener) << none;
+    EXPECT_EQ((*opener)(), std::unexpected(std::string("No ANT+ USB dongle found"))) << none;
+  }
+  EXPECT_EQ(fake_ant_opener("strap-and-meter,two-straps").error(),
+            "Unknown fake ANT scenario: two-straps (known: strap-and-meter, neighbours, empty)");
+}
+
+TEST(FakeAntOpener, TheDevicesOfEveryScenarioNamedAreAroundOneStick) {
+  auto opener = fake_ant_opener(" empty , strap-and-meter,neighbours ");
+  ASSERT_TRUE(opener) << opener.error();
+  auto manager = (*opener)();
+  ASSERT_TRUE(manager) << manager.error();
+  auto found = (*manager)->scan(1);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(found->size(), 3u);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "fake_devices/fake_ant_stick.h"
 
 #include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <span>
 #include <utility>
 
-#include <fmt/format.h>
 
 #include "ant/ant_frame.h"
 #include "ant/support/fake_usb.h"
@@ -146,11 +144,23 @@ struct FakeAntStick::State {
   }
 };
 
+const std::pair<std::string_view, std::vector<FakeAntDevice>> kScenarios[] = {
+    {"strap-and-meter", {kStrap, kMeter}},
+    {"neighbours", {kStrap, kMeter, kNeighbour}},
+    {"empty", {}},
+};
+
 std::optional<FakeAntScenario> fake_ant_scenario(std::string_view name) {
-  if (name == "strap-and-meter") return FakeAntScenario{{kStrap, kMeter}};
-  if (name == "neighbours") return FakeAntScenario{{kStrap, kMeter, kNeighbour}};
-  if (name == "empty") return FakeAntScenario{};
+  for (const auto& [known, devices] : kScenarios) {
+    if (known == name) return FakeAntScenario{devices};
+  }
   return std::nullopt;
+}
+
+std::vector<std::string_view> fake_ant_scenario_names() {
+  std::vector<std::string_view> names;
+  for (const auto& scenario : kScenarios) names.push_back(scenario.first);
+  return names;
 }
 
 FakeAntStick::FakeAntStick(FakeAntScenario scenario) : state_(std::make_shared<State>(std::move(scenario))) {
@@ -178,17 +188,6 @@ std::expected<std::unique_ptr<ant::AntManager>, std::string> FakeAntStick::open(
 void FakeAntStick::end_streams() {
   std::lock_guard lock(state_->mutex);
   state_->end_requested = true;
-}
-
-std::expected<std::unique_ptr<ant::AntManager>, std::string> open_fake_ant_from_env() {
-  const char* name = std::getenv("VENTALORA_FAKE_ANT");
-  if (!name || !*name) return std::unexpected(std::string("No ANT+ USB dongle found"));
-  auto scenario = fake_ant_scenario(name);
-  if (!scenario) return std::unexpected(fmt::format("Unknown fake ANT+ scenario: {}", name));
-  if (const char* cue = std::getenv("VENTALORA_FAKE_ANT_END_CUE"); cue && *cue) scenario->end_cue = cue;
-  static std::unique_ptr<FakeAntStick> stick;
-  stick = std::make_unique<FakeAntStick>(std::move(*scenario));
-  return stick->open();
 }
 
 }  // namespace ventalora::fake_devices

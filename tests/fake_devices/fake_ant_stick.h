@@ -12,13 +12,13 @@
 // end_streams() is called or, for as long as it exists, the cue file of the
 // scenario.
 //
-// Scenarios (the environment variable VENTALORA_FAKE_ANT names one):
+// Scenarios (the environment variable VENTALORA_FAKE_ANT lists them, fake_ant.h):
 //   "strap-and-meter"  a heart-rate strap (#12345, Garmin) and a power meter
 //                      (#4660, Wahoo)
 //   "neighbours"       the strap and two power meters side by side (#4660
 //                      Wahoo, then #4661 Favero)
 //   "empty"            a stick with nothing around it
-// VENTALORA_FAKE_ANT_END_CUE names the cue file.
+// VENTALORA_FAKE_ANT_END_CUE names the cue file of the program's stick.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -53,6 +53,7 @@ struct FakeAntScenario {
 
 // The scenario of a name above; none for any other name.
 std::optional<FakeAntScenario> fake_ant_scenario(std::string_view name);
+std::vector<std::string_view> fake_ant_scenario_names();
 
 class FakeAntStick {
  public:
@@ -74,11 +75,5 @@ class FakeAntStick {
   std::shared_ptr<State> state_;
   std::jthread pages_;
 };
-
-// For the program: the manager on the stick of the scenario VENTALORA_FAKE_ANT
-// names (the stick then lives until the process ends); the real stick's
-// error "No ANT+ USB dongle found" when the variable is unset, and a text
-// naming the unknown scenario otherwise.
-std::expected<std::unique_ptr<ant::AntManager>, std::string> open_fake_ant_from_env();
 
 }  // namespace ventalora::fake_devices
