@@ -1,12 +1,19 @@
 // Readable lines from a VO2 Master status: a device message, the settings
 // the device reports against the ones the program sent, and the reference
 // issues that the recording controls list.
+import { useI18n } from 'vue-i18n'
 import { MASK_NAMES, VENTURI_NAMES, type Vo2MasterMessage, type Vo2MasterStatus } from './vo2master'
 
 /** The message lookup of vue-i18n, with the "has this key" test. */
 export interface Translator {
   t: (key: string, params?: Record<string, unknown>) => string
   te: (key: string) => boolean
+}
+
+/** The component's message lookup as a Translator (call it in setup). */
+export function useTranslator(): Translator {
+  const { t, te } = useI18n()
+  return { t: (key, params) => (params ? t(key, params) : t(key)), te: (key) => te(key) }
 }
 
 /** The interface's translation of the code, else the back end's text, else "Device code {code}". */
@@ -72,4 +79,10 @@ export type CalibrationLook = 'valid' | 'calibrating' | 'invalid' | 'unknown'
 export function calibrationLook(status: Vo2MasterStatus): CalibrationLook {
   const c = status.calibrationStatus
   return c === 'valid' || c === 'calibrating' || c === 'invalid' ? c : 'unknown'
+}
+
+/** The issue texts that keep a VO2 Master from serving as a reference; without
+ *  any status, the firmware and the calibration are unknown. */
+export function vo2MasterIssueTexts(status: Vo2MasterStatus | null, tr: Translator): string[] {
+  return issueLines(status ?? { referenceIssues: ['firmware_unknown', 'calibration_unknown'] }, tr)
 }
