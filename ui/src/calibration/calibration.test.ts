@@ -3,6 +3,7 @@ import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { i18n } from '../frame/locale'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
 import { createDeviceState, deviceState } from '../devices/deviceState'
+import { resetCalibrationLog } from './calibrationLog'
 import Calibration from './Calibration.vue'
 import CalibrationModal from './CalibrationModal.vue'
 
@@ -13,6 +14,7 @@ const RESULT = JSON.stringify({ success: true, timestamp: '2026-12-17T19:00:00+0
 beforeEach(() => {
   vi.useFakeTimers()
   Object.assign(deviceState, createDeviceState())
+  resetCalibrationLog()
   vi.spyOn(console, 'error').mockImplementation(() => {})
   vi.spyOn(console, 'warn').mockImplementation(() => {})
 })
@@ -86,6 +88,35 @@ describe('calibration page', () => {
     wrapper.unmount()
     await vi.advanceTimersByTimeAsync(30_000)
     expect(vi.getTimerCount()).toBe(0)
+  })
+})
+
+const logged = () => deviceState.bleLog.map((l) => l.replace(/^\[[^\]]*\] /, '')).reverse()
+
+describe('calibration in the device log', () => {
+  it('the start, the back end\'s success record, and a failure in the danger wording', async () => {
+    const fake = fakeBackend({
+      start_calibration: () => {
+        fake.emit('calibration-log', { status: 'success', timestamp: '2026-12-17T19:00:08+00:00' })
+        return RESULT
+      },
+      calibrate_power_meter: () => { throw 'No power meter connected' },
+    })
+    Object.assign(deviceState, { spiroConnected: true, spiroDeviceType: 'Kvx1', powerConnected: true })
+    mount(CalibrationModal, { global: { plugins: [i18n] }, attachTo: document.body })
+    await flushPromises()
+    q('[data-testid="calibrate-analyser"]')!.click()
+    await flushPromises()
+    q('[data-testid="calibration-another"]')!.click()
+    await flushPromises()
+    q('[data-testid="calibrate-power-meter"]')!.click()
+    await flushPromises()
+    expect(logged()).toEqual([
+      'Calibrating VO2 analyzer...',
+      'Calibration success (2026-12-17T19:00:08+00:00)',
+      'Calibrating power meter...',
+      'Calibration FAILED: No power meter connected',
+    ])
   })
 })
 
