@@ -91,13 +91,14 @@ test('the calibration page with no analyser and with the demo analyser shows the
 
     // In German, the page is still usable and speaks German.
     await goTo(program, '/settings')
+    await waitFor(program, '[data-locale="de"]', 'the language switch')
     await click(program, '[data-locale="de"]')
+    await waitForText(program, '[data-screen="settings"] h1', 'Einstellungen')
     await goTo(program, '/calibration')
     await waitForText(program, '[data-screen="calibration"] h1', 'Kalibrierung')
     await click(program, '[data-testid="calibration-start"]')
     await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
     assert.equal(await text(program, '[data-testid="calibration-retry"]'), 'Erneut versuchen')
-    await click(program, '[data-locale="en"]').catch(() => {})
   } finally {
     await program.stop()
   }
