@@ -191,3 +191,28 @@ describe('device names of any content are shown as text', () => {
     expect((window as unknown as { __pwned?: number }).__pwned).toBeUndefined()
   })
 })
+
+describe('selection dialog', () => {
+  const offered = [
+    { id: 'K', name: 'KVX1-1', deviceType: 'Kvx1', rssi: -50 },
+    { id: 'V', name: 'VO2 Master 1', deviceType: 'vo2master', rssi: -55 },
+    { id: 'C', name: 'CALIBRE-1', deviceType: 'Calibre', rssi: null },
+    { id: 'H', name: 'Strap', deviceType: 'HeartRate', rssi: -60 },
+    { id: 'demo-spiro', name: 'Demo VO2 Analyzer', deviceType: 'Calibre', rssi: -30, isDemo: true },
+  ]
+  it.each([
+    ['spiro', ['CALIBRE-1', 'VO2 Master 1-55 dBm', 'KVX1-1-50 dBm'], ['Demo VO2 Analyzer'], false],
+    ['hr', ['Strap-60 dBm'], [], false],
+    ['power', [], [], true],
+  ] as const)('for %s lists %j, demo %j', async (kind, real, demo, none) => {
+    backend()
+    deviceState.availableDevices = offered
+    mount(DevicePicker, { props: { kind }, global: { plugins: [i18n] }, attachTo: document.body })
+    await flushPromises()
+    const rows = (section: string) => [...document.querySelectorAll(`${section} button`)].map((b) => b.textContent!.replace(/\s+/g, ''))
+    const bluetooth = [...document.querySelectorAll('[data-testid="device-picker"] section:not([data-testid])')]
+    expect(bluetooth.flatMap((s) => [...s.querySelectorAll('button')].map((b) => b.textContent!.replace(/\s+/g, '')))).toEqual(real.map((r) => r.replace(/\s+/g, '')))
+    expect(rows('[data-testid="picker-demo"]')).toEqual(demo.map((r) => r.replace(/\s+/g, '')))
+    expect(q('[data-testid="no-devices"]')?.textContent?.trim() ?? null).toBe(none ? 'No devices found. Make sure your device is turned on.' : null)
+  })
+})
