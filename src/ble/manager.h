@@ -17,6 +17,7 @@
 #include "ble/device_info.h"
 #include "ble/drivers.h"
 #include "ble/event_log.h"
+#include "ble/ftms.h"
 #include "ble/link.h"
 #include "ble/live_records.h"
 #include "ble/power_stats.h"
@@ -69,6 +70,12 @@ class BleManager {
   AdapterHandle adapter;  // the adapter in use; checked against the platform's list at each use
   std::uint8_t vo2master_venturi = 1;  // medium
   std::uint8_t vo2master_mask = 3;     // medium
+  // The one controlled smart trainer: filled by ftms_setup, emptied when its
+  // device is disconnected.
+  std::optional<FtmsTrainer> trainer;
+
+  // The clock of the manager's waits and of its event log.
+  const std::shared_ptr<runtime::Clock>& clock() const { return clock_; }
 
   // The adapter to use: the one in use while the platform still lists it,
   // else the platform's first (so an adapter plugged in later is found).

@@ -11,6 +11,7 @@ namespace ventalora::log {
 inline constexpr std::string_view kApp = "ventalora_lib";
 inline constexpr std::string_view kStore = "ventalora_lib::db::store";
 inline constexpr std::string_view kBleManager = "ventalora_lib::ble::manager";
+inline constexpr std::string_view kBleFtms = "ventalora_lib::ble::ftms";
 inline constexpr std::string_view kAntManager = "ventalora_lib::ant::manager";
 
 // The logger of a target, created on first use. Thread-safe.

@@ -1,6 +1,4 @@
-// The calibration commands of the analysers and power meters. Calibrating a
-// power meter comes with the device layer; until then it answers
-// "Command calibrate_power_meter is not available yet".
+// The calibration commands of the analysers and power meters.
 #include <ctime>
 
 #include <fmt/chrono.h>
@@ -11,6 +9,7 @@
 #include "app/dispatch/row_builder.h"
 #include "ble/calibration.h"
 #include "ble/calibration_result.h"
+#include "ble/power_meter_calibration.h"
 #include "json/time_text.h"
 #include "log/log.h"
 
@@ -52,12 +51,21 @@ boost::asio::awaitable<CommandResult> start_calibration(CommandCall call) {
   co_return reply::text(text);
 }
 
+// Zero-offset calibration of the connected power meter, with the manager
+// held until the meter has answered (or the wait for it has run out).
+boost::asio::awaitable<CommandResult> calibrate_power_meter(CommandCall call) {
+  auto manager = co_await call.state->ble_manager->lock();
+  auto calibrated = co_await ble::zero_offset_calibration(*manager);
+  if (!calibrated) co_return std::unexpected(std::move(calibrated.error()));
+  co_return reply::text(*calibrated);
+}
+
 }  // namespace
 
 std::vector<CommandRow> calibration_commands() {
   return {
       command<Async>("start_calibration", Uses::state_and_events).body(start_calibration),
-      command<Async>("calibrate_power_meter", Uses::state).without_body(),
+      command<Async>("calibrate_power_meter", Uses::state).body(calibrate_power_meter),
   };
 }
 

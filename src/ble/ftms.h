@@ -1,0 +1,115 @@
+#pragma once
+// Driving a smart trainer through its Fitness Machine Control Point
+// (ftms_protocol.h has the bytes): the trainer handle, one request-and-
+// response exchange with its 1.5 s wait for the trainer's confirmation, the
+// one retry after "control not permitted", and the trainer operations the
+// connect-time setup (ftms_setup.h) and the trainer commands call.
+//
+// Every operation runs on the async runtime while its caller holds the
+// manager's lock, so at most one exchange is in flight. Each exchange opens
+// its own notification stream, so the power stream of the same trainer
+// neither loses its notifications nor takes the responses. Log target
+// ventalora_lib::ble::ftms.
+//
+// A request counts as done only when the trainer confirms it: a response
+// with another result code, a failed write and a missing confirmation are
+// all failures. A trainer whose Control Point cannot indicate (the setup
+// could not enable indications) is never waited for: its write
+// acknowledgement is all there is.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ble/ftms_protocol.h"
+#include "ble/link.h"
+#include "runtime/channel.h"
+#include "runtime/clock.h"
+
+namespace ventalora::ble {
+
+inline constexpr std::chrono::milliseconds kFtmsResponseWait{1500};
+// The highest power ever sent, whatever range the trainer reports.
+inline constexpr std::int16_t kFtmsMaxTargetWatts = 2500;
+
+// The handle of one connected trainer. Copies share the `started` flag.
+struct FtmsTrainer {
+  std::optional<std::uint32_t> target_features;  // absent until read at setup
+  std::optional<FtmsPowerRange> power_range;     // absent until read at setup
+  PeripheralHandle peripheral;
+  // True after a confirmed Start or Resume, false from the start of a Stop.
+  std::shared_ptr<std::atomic<bool>> started = std::make_shared<std::atomic<bool>>(false);
+  Characteristic control_point;
+  bool indications_enabled = false;  // set once at setup; without it no response is awaited
+  std::shared_ptr<runtime::Clock> clock = runtime::system_clock();  // times the response wait
+};
+
+// The trainer answered with anything but Success.
+struct FtmsRejected {
+  std::uint8_t op = 0;
+  FtmsResultCode code;
+};
+// The write itself failed; the library's text.
+struct FtmsWriteFailed {
+  std::string error;
+};
+// No confirmation came: `reason` completes "FTMS op 0x05 ...".
+struct FtmsUnconfirmed {
+  std::uint8_t op = 0;
+  std::string reason;
+};
+using FtmsOpError = std::variant<FtmsRejected, FtmsWriteFailed, FtmsUnconfirmed>;
+
+// "FTMS op 0x{:02X} rejected by trainer: {code}", "FTMS write failed: {}", or
+// for a missing confirmation "FTMS op 0x{:02X} not confirmed by trainer
+// within 1.5s", "FTMS op 0x{:02X} not confirmed by trainer: connection lost",
+// "FTMS op 0x{:02X} not sent: cannot receive the trainer's responses: {}".
+std::string ftms_error_text(const FtmsOpError& error);
+
+using FtmsOutcome = std::expected<void, std::string>;
+
+// An outcome as the event log shows it: "ok" or "ERR: {text}".
+std::string outcome_text(const FtmsOutcome& outcome);
+
+// One exchange of `request` (at least the op code).
+boost::asio::awaitable<std::expected<void, FtmsOpError>> ftms_write_op(const FtmsTrainer& trainer,
+                                                                        std::span<const std::uint8_t> request);
+
+// The first response to `op` on the stream (from 0x2AD9, 80 op rc); others
+// are skipped. None when the stream ends first.
+boost::asio::awaitable<std::optional<FtmsResultCode>> ftms_await_response(runtime::Receiver<Notification>& stream,
+                                                                          std::uint8_t op);
+
+// An exchange preceded by Start or Resume when the trainer is not started,
+// and repeated once after Request Control and Start or Resume when the
+// trainer answers "control not permitted".
+boost::asio::awaitable<FtmsOutcome> ftms_op_with_retry(const FtmsTrainer& trainer,
+                                                       std::span<const std::uint8_t> request);
+
+boost::asio::awaitable<FtmsOutcome> ftms_request_control(const FtmsTrainer& trainer);
+boost::asio::awaitable<FtmsOutcome> ftms_start_resume(const FtmsTrainer& trainer);
+
+// ERG at `watts`. Refused before anything is written: "Trainer does not
+// support target power (ERG)" (features known without the bit), "Target
+// power cannot be negative: {} W", "Target power {} W is outside the
+// trainer's supported range {}–{} W" (range known). Above 2500 W the
+// target is 2500 W.
+boost::asio::awaitable<FtmsOutcome> ftms_set_target_power(const FtmsTrainer& trainer, std::int16_t watts);
+
+// A road of `grade_pct` percent. Refused before anything is written: "Trainer
+// does not support simulation mode" (features known without the bit).
+boost::asio::awaitable<FtmsOutcome> ftms_set_simulation(const FtmsTrainer& trainer, double grade_pct);
+
+// Stop (08 01), once, without Start before it or a retry; `started` is false
+// from its beginning whatever the outcome.
+boost::asio::awaitable<FtmsOutcome> ftms_stop(const FtmsTrainer& trainer);
+
+}  // namespace ventalora::ble
