@@ -20,6 +20,12 @@ foreach(dir ${bench_dirs})
   endforeach()
 endforeach()
 
+# The session benchmark drives the program's state with the scripted devices
+# of the tests.
+if(TARGET bench_three_hour_session_bench)
+  target_include_directories(bench_three_hour_session_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+
 # The bare side of the start-up benchmark (bench/window/startup.py): a plain
 # Qt WebEngine window on a small page, built with the windowed program.
 if(VENTALORA_BUILD_APP)

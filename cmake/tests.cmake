@@ -106,9 +106,14 @@ if(VENTALORA_BUILD_APP)
     endif()
   endforeach()
 
-  # The end-to-end tests drive the real program under Xvfb.
+  # The end-to-end tests drive the real program under Xvfb, and the
+  # fake-devices program when it is built.
+  set(e2e_fake_program)
+  if(TARGET ventalora-fake-devices)
+    set(e2e_fake_program $<TARGET_FILE:ventalora-fake-devices>)
+  endif()
   add_test(NAME e2e
-    COMMAND ${PROJECT_SOURCE_DIR}/e2e/run.sh $<TARGET_FILE:ventalora>
+    COMMAND ${PROJECT_SOURCE_DIR}/e2e/run.sh $<TARGET_FILE:ventalora> ${e2e_fake_program}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/e2e)
   set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 900 RUN_SERIAL TRUE)
 endif()

@@ -1,9 +1,9 @@
 // Starts the built program in a fresh data folder with the engine's DevTools
 // port open, and drives its page over the DevTools protocol.
 import { execFile, spawn } from 'node:child_process'
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync } from 'node:fs'
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
+import { dirname, join, resolve } from 'node:path'
 import { createServer } from 'node:net'
 import CDP from 'chrome-remote-interface'
 
@@ -21,7 +21,34 @@ function freePort() {
 
 export const outputDir = resolve(import.meta.dirname, '..', '..', 'test-output', 'e2e')
 
+/**
+ * The fake-devices test program: VENTALORA_FAKE_BIN, else ventalora-fake-devices
+ * beside VENTALORA_BIN (e2e/run.sh sets both).
+ */
+export function fakeDevicesBin() {
+  if (process.env.VENTALORA_FAKE_BIN) return process.env.VENTALORA_FAKE_BIN
+  const bin = process.env.VENTALORA_BIN ?? resolve(import.meta.dirname, '..', '..', 'build', 'ventalora')
+  return join(dirname(bin), 'ventalora-fake-devices')
+}
+
+/** Whether the fake-devices program is built; tests that need it skip otherwise. */
+export const fakeDevicesBuilt = existsSync(fakeDevicesBin())
+
 export class Program {
+  /**
+   * The fake-devices program with these scripted devices (scenario lists, see
+   * tests/fake_devices/README.md), e.g. `Program.withFakeDevices({ ble: 'kvx1,strap' })`.
+   * Other options as for the constructor.
+   */
+  static withFakeDevices({ ble = '', ant = '', env = {}, ...options } = {}) {
+    return new Program({
+      ...options,
+      bin: fakeDevicesBin(),
+      env: { VENTALORA_FAKE_BLE: ble, VENTALORA_FAKE_ANT: ant, ...env },
+    })
+  }
+
+
   /** `bin`: the program file to start (the built one by default); `env`: more environment. */
   constructor({ home, bin, env } = {}) {
     this.home = home ?? mkdtempSync(join(tmpdir(), 'ventalora-e2e-'))

@@ -16,6 +16,7 @@
 #include "ant/manager.h"
 #include "ble/manager.h"
 #include "calc/metabolic_model.h"
+#include "pipeline/breath_loop.h"
 #include "pipeline/live_tasks.h"
 #include "pipeline/store_failures.h"
 #include "runtime/async_mutex.h"
@@ -37,6 +38,8 @@ struct AppState {
   std::shared_ptr<runtime::Clock> clock = runtime::system_clock();
   // The running live tasks, so exit can let them store what is buffered.
   std::shared_ptr<pipeline::LiveTasks> live_tasks = std::make_shared<pipeline::LiveTasks>();
+  // The starts of previews (LiveState::preview_turn).
+  std::shared_ptr<pipeline::PreviewTurn> preview_turn = std::make_shared<pipeline::PreviewTurn>(0);
   // What a recording could not store, as told to the page.
   std::shared_ptr<pipeline::StoreFailures> store_failures = std::make_shared<pipeline::StoreFailures>();
 

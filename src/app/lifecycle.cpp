@@ -53,7 +53,10 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
   auto state = std::make_shared<AppState>();
   state->db_path = db_path;
   if (deps.clock) state->clock = deps.clock;
-  state->ble_manager = runtime::make_shared_cell<ble::BleManager>(ble::BleManager(deps.ble_central, state->clock));
+  ble::BleManager ble(deps.ble_central, state->clock);
+  ble.analyser_settings.kvx1_debug_log = ble::Kvx1DebugLog(ble::kvx1_debug_file_for(db_path), state->clock);
+  if (deps.calibre_passcode) ble.analyser_settings.calibre_passcode = deps.calibre_passcode;
+  state->ble_manager = runtime::make_shared_cell<ble::BleManager>(std::move(ble));
   state->ant_manager = runtime::make_shared_cell<std::unique_ptr<ant::AntManager>>(std::move(ant));
   state->current_session_id = runtime::make_shared_cell<std::optional<std::string>>();
   state->live_clock = runtime::make_shared_cell<std::optional<std::chrono::steady_clock::time_point>>();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ struct SetupDeps {
   // The platform's Bluetooth; none: no adapter is ever found. Nothing of it
   // may be opened before the first Bluetooth command.
   std::shared_ptr<ble::Central> ble_central;
+  // Unlocks a Calibre Bio in place of the build's passcode; none: the build's.
+  std::optional<ble::CalibrePasscode> calibre_passcode;
   // The time seam of the commands and tasks; none: the real clock.
   std::shared_ptr<runtime::Clock> clock;
 };

@@ -54,6 +54,23 @@ std::optional<runtime::Receiver<CyclingPowerMeasurement>> BleManager::start_powe
   return sensor->driver->stream_power();
 }
 
+const ConnectedSensor* BleManager::sensor_of(std::string_view device_id, DeviceType type) const {
+  const ConnectedSensor* sensor = sensors.get(device_id);
+  return sensor != nullptr && sensor->info.device_type == type ? sensor : nullptr;
+}
+
+std::optional<runtime::Receiver<HeartRateMeasurement>> BleManager::start_hr_stream(std::string_view device_id) {
+  const ConnectedSensor* sensor = sensor_of(device_id, DeviceType::HeartRate);
+  if (sensor == nullptr || !sensor->driver) return std::nullopt;
+  return sensor->driver->stream_heart_rate();
+}
+
+std::optional<runtime::Receiver<CyclingPowerMeasurement>> BleManager::start_power_stream(std::string_view device_id) {
+  const ConnectedSensor* sensor = sensor_of(device_id, DeviceType::CyclingPower);
+  if (sensor == nullptr || !sensor->driver) return std::nullopt;
+  return sensor->driver->stream_power();
+}
+
 std::vector<DeviceInfo> BleManager::sensor_infos() const {
   std::vector<DeviceInfo> out;
   out.reserve(sensors.size());

@@ -10,14 +10,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "ble/calibre_passcode.h"
 #include "ble/device_info.h"
 #include "ble/drivers.h"
 #include "ble/event_log.h"
 #include "ble/ftms.h"
+#include "ble/kvx1_debug_log.h"
 #include "ble/link.h"
 #include "ble/live_records.h"
 #include "ble/power_stats.h"
@@ -44,6 +47,12 @@ struct ConnectedSensor {
   std::optional<PowerSource> power_source;  // power devices; absent counts as CyclingPower
 };
 
+// What connecting builds each new analyser's driver with.
+struct AnalyserSettings {
+  std::optional<CalibrePasscode> calibre_passcode = build_calibre_passcode();
+  Kvx1DebugLog kvx1_debug_log;  // without a file its lines are dropped
+};
+
 // What a scan found. `scanning` is false when the adapter would not scan
 // (switched off, say): the list is then empty.
 struct ScanResult {
@@ -65,6 +74,11 @@ class BleManager {
   std::optional<DeviceInfo> spiro_info;  // the connected analyser's record
   SpiroConnection spiro;
   InsertionOrderedMap<ConnectedSensor> sensors;  // by device id, in connect order
+  // What connect builds each new analyser with.
+  AnalyserSettings analyser_settings;
+  // The status channel of a VO2 Master just connected, until the connect
+  // command hands it to the status forwarder.
+  std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> vo2master_status_rx;
   std::shared_ptr<PowerStatsCell> power_stats = std::make_shared<PowerStatsCell>();
   SharedEventLog event_log;
   AdapterHandle adapter;  // the adapter in use; checked against the platform's list at each use
@@ -88,6 +102,28 @@ class BleManager {
   // classify.h). The error is find_adapter's.
   boost::asio::awaitable<std::expected<ScanResult, std::string>> scan(std::uint64_t seconds);
 
+  // Connects the device with this id as this kind; the kind decides the
+  // road, not what the device advertises (manager_connect.cpp). An analyser
+  // goes into the slot, and the one it replaces is stopped and disconnected;
+  // a heart-rate strap or power device goes into the sensor map, subscribed
+  // to its measurement. A device already connected under this id (in the
+  // slot for an analyser kind, in the map for a sensor kind) is disconnected
+  // first, so its loops and streams end. A connect that fails after linking
+  // lets go of the link, unless another connected record uses the device.
+  // Errors: find_adapter's, the analyser driver's, "Failed to get
+  // peripherals: {}", "Device {} not found", "Failed to connect: {}",
+  // "Failed to discover services: {}", choose_power_source's, "Device does
+  // not expose the {kind} measurement characteristic", "Failed to subscribe:
+  // {}", "Failed to get properties: {}".
+  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id, DeviceType kind);
+
+  // Lets go of the device with this id (manager_disconnect.cpp): the
+  // analyser when the id is that of the connected analyser in the slot, else
+  // the sensor under this id; nothing when neither. A refused disconnect
+  // keeps the record, so it can be tried again. Error: "Failed to
+  // disconnect: {}".
+  boost::asio::awaitable<std::expected<void, std::string>> disconnect(std::string device_id);
+
   // The summary of what is connected.
   DeviceStatus device_status() const;
 
@@ -107,6 +143,13 @@ class BleManager {
   // no such sensor.
   std::optional<runtime::Receiver<HeartRateMeasurement>> start_hr_stream();
   std::optional<runtime::Receiver<CyclingPowerMeasurement>> start_power_stream();
+  // The same from the connected sensor with this id, when it is of the kind.
+  std::optional<runtime::Receiver<HeartRateMeasurement>> start_hr_stream(std::string_view device_id);
+  std::optional<runtime::Receiver<CyclingPowerMeasurement>> start_power_stream(std::string_view device_id);
+
+  // Drops the link to this device when no connected record uses it: what an
+  // abandoned connect may leave behind.
+  boost::asio::awaitable<void> drop_unused_link(std::string device_id);
 
   // The power-device diagnostic text of the first connected power device
   // (power_diagnostic.cpp); asks the device whether it is still connected.
@@ -127,6 +170,19 @@ class BleManager {
 
  private:
   const ConnectedSensor* first_sensor(DeviceType type) const;
+  const ConnectedSensor* sensor_of(std::string_view device_id, DeviceType type) const;
+  // True when the connected analyser or a sensor is this device.
+  bool in_use(const std::string& device_id) const;
+  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect_analyser(const AdapterHandle& adapter,
+                                                                                  const std::string& device_id,
+                                                                                  DeviceType kind);
+  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect_sensor(const AdapterHandle& adapter,
+                                                                                const std::string& device_id,
+                                                                                DeviceType kind);
+  // Removes the sensor's entry, and the trainer slot with a smart trainer's.
+  void forget_sensor(const std::string& device_id);
+  // Lets go of a link a failed connect left behind.
+  boost::asio::awaitable<void> drop_link(const PeripheralHandle& peripheral);
 
   std::shared_ptr<Central> central_;
   std::shared_ptr<runtime::Clock> clock_;
@@ -134,5 +190,10 @@ class BleManager {
 
 // Stores the adapter in the analyser's record, replacing the one it held.
 void set_device_adapter(SpiroConnection& spiro, AdapterHandle adapter);
+
+// Disconnects the analyser of the slot through its driver and marks the slot
+// not connected; nothing to do for an empty slot or a record without a link.
+// Error: "Failed to disconnect: {}", the record then unchanged.
+boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(SpiroConnection& spiro);
 
 }  // namespace ventalora::ble

@@ -63,6 +63,9 @@ boost::asio::awaitable<void> breath_data_loop(BreathLoopContext ctx, runtime::Re
     co_await process_breath(ctx, smoother, *frame);
   }
   log::get(log::kApp)->info("Breath data processing loop ended");
+  // A later preview's start ended this stream; its own loop reports the
+  // analyser's end.
+  if (ctx.turns && ctx.turns->load() != ctx.turn) co_return;
   json::emit(ctx.events, json::events::kDeviceDisconnected, std::string_view("spiro"));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "calc/metabolic_model.h"
+#include "pipeline/breath_loop.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/live_devices.h"
 #include "pipeline/live_tasks.h"
@@ -20,6 +21,10 @@ struct LiveState {
   std::shared_ptr<LiveDevices> devices;
   Shared<std::optional<calc::MetabolicModel>> metabolic_model;
   std::shared_ptr<LiveTasks> tasks;
+  // Counts the starts of previews, so the breath loop of a preview that a
+  // later one superseded does not report the analyser as gone when its
+  // stream ends. Null: every breath loop reports the end of its stream.
+  std::shared_ptr<PreviewTurn> preview_turn;
 };
 
 }  // namespace ventalora::pipeline

@@ -34,11 +34,22 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
   *co_await target.live_clock->lock() = started_at;
   target.recording->store(false);
 
+  // This preview's turn, taken before the analyser's start supersedes the
+  // stream of an earlier preview; given back when the start fails.
+  const std::uint64_t turn = state.preview_turn ? ++*state.preview_turn : 0;
+  auto give_back_turn = [&] {
+    auto mine = turn;
+    if (state.preview_turn) state.preview_turn->compare_exchange_strong(mine, turn - 1);
+  };
   auto started = co_await state.devices->start_streams(record_raw);
-  if (!started) co_return std::unexpected(std::move(started.error()));
+  if (!started) {
+    give_back_turn();
+    co_return std::unexpected(std::move(started.error()));
+  }
   PreviewStreams streams = std::move(*started);
   const auto model = streams.analyser ? model_for(*streams.analyser) : std::nullopt;
   if (!model) {
+    give_back_turn();
     // Dropping the receivers ends their producers at their next send.
     co_return std::unexpected(std::string("No spirometry device connected \u2014 cannot select a metabolic model"));
   }
@@ -68,7 +79,7 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
       return power_stream_consumer(events, std::move(rx), latest.power, latest.cadence, probe);
     });
   }
-  BreathLoopContext loop{events, target, *model, latest};
+  BreathLoopContext loop{events, target, *model, latest, state.preview_turn, turn};
   tasks.spawn(executor, [loop, rx = std::move(analyser.breath_rx)](TaskProbe* probe) mutable {
     return breath_data_loop(loop, std::move(rx), probe);
   });

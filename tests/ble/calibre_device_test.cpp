@@ -9,6 +9,7 @@
 #include "ble/calibre_device.h"
 #include "ble/calibre_protocol.h"
 #include "ble/support/analyser_world.h"
+#include "ble/support/fake_analysers.h"
 #include "support/log_capture.h"
 
 namespace ventalora::ble {
@@ -21,34 +22,18 @@ using testing::next_of;
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
 
-const Uuid kService{{0xe3, 0xd9, 0x70, 0x00, 0x57, 0xeb, 0x4e, 0xbc, 0x96, 0xfe, 0x47, 0xeb, 0x6d, 0xd0, 0x9b, 0x9d}};
+const Uuid kService = testing::kCalibreService;
 const Uuid kDeviceInformation = Uuid::sig(0x180A);
 constexpr auto kId = "AA:BB:CC:00:00:C1";
 // A dummy passcode: no real device's.
 constexpr std::string_view kDummyPasscode = "12345678";
 
-Bytes breath_bytes(std::uint16_t n) {
-  Bytes b(34, 0);
-  b[0] = static_cast<std::uint8_t>(n & 0xff);
-  b[1] = static_cast<std::uint8_t>(n >> 8);
-  b[17] = 0x68, b[18] = 0x06;  // 16.40 %
-  b[19] = 0x66, b[20] = 0x46;  // 18022: 4.999 %
-  b[21] = 0x20, b[22] = 0x03;  // 800 mL
-  b[25] = 0xA0, b[26] = 0x0F;  // 4.0 s
-  b[32] = 0x94, b[33] = 0x27;  // 1013.2 hPa
-  return b;
-}
+Bytes breath_bytes(std::uint16_t n) { return testing::calibre_breath_bytes({.n = n}); }
 
 class CalibreDriver : public ::testing::Test {
  protected:
   CalibreDriver() {
-    peripheral->add_characteristic(kService, calibre::kCommand, props::kWrite)
-        .add_characteristic(kService, calibre::kBreath, props::kNotify)
-        .add_characteristic(kService, calibre::kStatus, props::kRead | props::kNotify)
-        .add_characteristic(kService, calibre::kPasscode, props::kWrite)
-        .add_characteristic(kDeviceInformation, calibre::kFirmwareRevision, props::kRead);
-    peripheral->set_value(calibre::kFirmwareRevision, {' ', '1', '.', '4', ' '});
-    peripheral->set_value(calibre::kStatus, {0x00, 0x10});  // 4.0 V
+    testing::add_calibre_gatt(*peripheral);  // battery at 4.0 V
     device->adapter = world.adapter;
   }
 

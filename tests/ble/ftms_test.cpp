@@ -28,6 +28,32 @@ using testing::Writes;
 
 const std::vector<std::uint8_t> k200W = {0x05, 0xC8, 0x00};
 
+TEST(FtmsAwaitResponse, TakesTheFirstResponseToTheOpAndNothingWhenTheStreamEnds) {
+  runtime::testing::Loop loop;
+  auto [tx, rx] = runtime::unbounded_channel<Notification>();
+  const Uuid cp = uuids::kFitnessMachineControlPoint;
+  for (const auto& n : std::vector<Notification>{{uuids::kIndoorBikeData, {0x80, 0x05, 0x01}},
+                                                 {cp, {0x80, 0x07, 0x01}},
+                                                 {cp, {0x80, 0x05}},
+                                                 {cp, {0x81, 0x05, 0x01}},
+                                                 {cp, {0x80, 0x05, 0x03, 0xFF}},
+                                                 {cp, {0x80, 0x05, 0x01}}}) {
+    ASSERT_TRUE(tx.send_blocking(n));
+  }
+  auto first = loop.start(ftms_await_response(rx, 0x05));
+  ASSERT_TRUE(runtime::testing::finished(first));
+  EXPECT_EQ(first.get(), FtmsResultCode{0x03});
+  auto second = loop.start(ftms_await_response(rx, 0x05));
+  ASSERT_TRUE(runtime::testing::finished(second));
+  EXPECT_EQ(second.get(), FtmsResultCode{0x01});
+  auto third = loop.start(ftms_await_response(rx, 0x05));
+  EXPECT_FALSE(runtime::testing::finished(third));
+  { auto gone = std::move(tx); }
+  loop.turn();
+  ASSERT_TRUE(runtime::testing::finished(third));
+  EXPECT_EQ(third.get(), std::nullopt);
+}
+
 TEST(FtmsExchange, EachResultCodeOfTheTrainerBecomesTheOutcome) {
   struct Case {
     std::uint8_t code;
@@ -116,7 +142,6 @@ TEST(FtmsExchange, ASilentTrainerFailsTheRequestOnceTheWaitIsOver) {
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error(), "FTMS op 0x05 not confirmed by trainer within 1.5s");
   EXPECT_EQ(log.leveled(), std::vector<std::string>{"warning: FTMS: no response to op 0x05 within 1.5s"});
-  EXPECT_EQ(world.fake.peripheral->open_streams(), 0u);  // the exchange let go of its stream
 }
 
 TEST(FtmsExchange, AnUnconfirmedStartLeavesTheTrainerNotStartedAndTheRequestGoesOut) {

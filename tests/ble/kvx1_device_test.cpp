@@ -13,6 +13,7 @@
 #include "ble/kvx1_protocol.h"
 #include "ble/manager.h"
 #include "ble/support/analyser_world.h"
+#include "ble/support/fake_analysers.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -27,34 +28,16 @@ using testing::next_of;
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
 
-const Uuid kService{{0xa9, 0x35, 0x81, 0x00, 0x51, 0x0e, 0x45, 0x35, 0xa7, 0xd1, 0x7f, 0xeb, 0x88, 0x29, 0x15, 0xe2}};
+const Uuid kService = testing::kKvx1Service;
 constexpr auto kId = "AA:BB:CC:00:00:42";
 
 // A valid 28-byte breath numbered `n`: 3 s, 800 mL, 16.0 % O2, 4.0 % CO2.
-Bytes breath_bytes(std::uint16_t n, std::uint8_t mode = 1) {
-  Bytes b(28, 0);
-  b[0] = static_cast<std::uint8_t>(n & 0xff);
-  b[1] = static_cast<std::uint8_t>(n >> 8);
-  b[6] = 0xB8, b[7] = 0x0B;    // 3000 ms
-  b[8] = 0x20, b[9] = 0x03;    // 800 mL
-  b[10] = 0x0C, b[11] = 0x03;  // 780 mL
-  b[13] = 16;                  // 16.0 %
-  b[15] = 4;                   // 4.0 %
-  b[18] = 0x94, b[19] = 0x27;  // 1013.2 hPa
-  b[20] = 0x40, b[21] = 0x01;  // 32.0 °C
-  b[22] = mode;
-  return b;
-}
+Bytes breath_bytes(std::uint16_t n, std::uint8_t mode = 1) { return testing::kvx1_breath_bytes({.n = n, .mode = mode}); }
 
 class Kvx1Driver : public ::testing::Test {
  protected:
   Kvx1Driver() {
-    peripheral->add_characteristic(kService, kvx1::kBreath, props::kNotify)
-        .add_characteristic(kService, kvx1::kCommand, props::kWrite | props::kWriteWithoutResponse)
-        .add_characteristic(kService, kvx1::kStatus, props::kNotify)
-        .add_characteristic(kService, kvx1::kFwVersion, props::kRead)
-        .add_characteristic(kService, kvx1::kRaw, props::kNotify);
-    peripheral->set_value(kvx1::kFwVersion, {'2', '.', '7', '.', '1', 0, 0});
+    testing::add_kvx1_gatt(*peripheral);
     device->adapter = world.adapter;
   }
 

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "json/event_payloads.h"
@@ -108,6 +111,26 @@ TEST_F(LiveSession, ModelAndRawConsumerFollowTheAnalyser) {
     link->disconnect();
     ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
   }
+}
+
+TEST_F(LiveSession, AStreamThatALaterPreviewEndedDoesNotReportTheAnalyserGone) {
+  auto link = analyser(ble::DeviceType::Calibre);
+  ASSERT_TRUE(start_preview());
+  // The second start replaces the analyser's streams: the first preview's
+  // breath loop and battery forwarder end, quietly.
+  ASSERT_TRUE(start_preview());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (state.tasks->running() > 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(state.tasks->running(), 2u);
+  // A start that fails gives its turn back: the running preview still
+  // reports the analyser's end.
+  link->start_error = "Failed to subscribe to breath data: gone";
+  ASSERT_FALSE(start_preview());
+  EXPECT_EQ(events->count("device-disconnected"), 0u);
+
+  link->disconnect();
+  ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
+  EXPECT_EQ(events->named("device-disconnected"), (std::vector<Event>{{"device-disconnected", "\"spiro\""}}));
 }
 
 TEST_F(LiveSession, PreviewSensorsFillTheReadingsOfThatPreviewOnly) {

@@ -27,8 +27,11 @@
 // those of the call record: "adapters", "start_scan", "stop_scan",
 // "peripherals", "properties", "connect", "disconnect", "is_connected",
 // "discover_services", "read", "write", "write_without_response",
-// "subscribe", "unsubscribe", "notifications". Thread-safe: the code under
-// test may run on the runtime's threads while the test thread scripts.
+// "subscribe", "unsubscribe", "notifications". hang_next(op) makes the next
+// call of `op` wait unanswered until release(op) (a device that stops
+// answering); so far connect, discover_services, properties and subscribe
+// can hang. Thread-safe: the code under test may run on the runtime's
+// threads while the test thread scripts.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -39,8 +42,11 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "ble/link.h"
 #include "runtime/channel.h"
@@ -99,8 +105,46 @@ class FakeFailures {
     once_.erase(op);
     always_.erase(op);
   }
+  void hang_next(const std::string& op) {
+    auto [tx, rx] = runtime::channel<bool>(1);
+    std::lock_guard lock(mutex_);
+    held_[op] = {std::move(tx), std::move(rx)};
+  }
+  // Lets a hanging call of `op` go on.
+  void release(const std::string& op) {
+    std::lock_guard lock(mutex_);
+    if (auto it = held_.find(op); it != held_.end()) it->second.first.reset();
+  }
+  // Calls of `op` waiting now.
+  bool hanging(const std::string& op) const {
+    std::lock_guard lock(mutex_);
+    return waiting_.contains(op);
+  }
 
  protected:
+  // Waits while a hang of `op` is scripted and not released; the wait ends
+  // early when the awaiting task is cancelled.
+  boost::asio::awaitable<void> wait_if_held(std::string_view op) {
+    std::optional<runtime::Receiver<bool>> rx;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = held_.find(op);
+      if (it == held_.end() || !it->second.second) co_return;
+      rx = std::move(it->second.second);
+      it->second.second.reset();
+      waiting_.emplace(op);
+    }
+    struct Done {
+      FakeFailures* self;
+      std::string op;
+      ~Done() {
+        std::lock_guard lock(self->mutex_);
+        self->waiting_.erase(op);
+      }
+    } done{this, std::string(op)};
+    (void)co_await rx->recv();  // ends with release(op), or by cancellation
+  }
+
   // The failure text for this call of `op`, if scripted.
   std::optional<std::string> take_failure(const std::string& op) {
     std::lock_guard lock(mutex_);
@@ -114,9 +158,13 @@ class FakeFailures {
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::map<std::string, std::string> once_;
   std::map<std::string, std::string> always_;
+  std::map<std::string, std::pair<std::optional<runtime::Sender<bool>>, std::optional<runtime::Receiver<bool>>>,
+           std::less<>>
+      held_;
+  std::set<std::string, std::less<>> waiting_;
 };
 
 class FakePeripheral final : public ble::Peripheral, public FakeFailures {
@@ -202,6 +250,7 @@ class FakePeripheral final : public ble::Peripheral, public FakeFailures {
 
   ble::BleResult<std::optional<ble::Advertisement>> properties() override {
     record("properties");
+    co_await wait_if_held("properties");
     if (auto f = take_failure("properties")) co_return std::unexpected(*f);
     std::lock_guard lock(mutex_);
     co_return ad_;
@@ -209,6 +258,7 @@ class FakePeripheral final : public ble::Peripheral, public FakeFailures {
 
   ble::BleResult<void> connect() override {
     record("connect");
+    co_await wait_if_held("connect");
     if (auto f = take_failure("connect")) co_return std::unexpected(*f);
     std::lock_guard lock(mutex_);
     connected_ = true;
@@ -230,6 +280,7 @@ class FakePeripheral final : public ble::Peripheral, public FakeFailures {
 
   ble::BleResult<void> discover_services() override {
     record("discover_services");
+    co_await wait_if_held("discover_services");
     if (auto f = take_failure("discover_services")) co_return std::unexpected(*f);
     std::lock_guard lock(mutex_);
     if (!connected_) co_return std::unexpected(std::string("Not connected"));
@@ -271,6 +322,7 @@ class FakePeripheral final : public ble::Peripheral, public FakeFailures {
 
   ble::BleResult<void> subscribe(const ble::Characteristic& c) override {
     record("subscribe", c.uuid);
+    co_await wait_if_held("subscribe");
     if (auto f = take_failure("subscribe")) co_return std::unexpected(*f);
     std::lock_guard lock(mutex_);
     if (auto refused = check(c, ble::props::kNotify | ble::props::kIndicate, "subscribe")) {
@@ -343,6 +395,13 @@ class FakeAdapter final : public ble::Adapter, public FakeFailures {
     peripherals_.push_back(p);
     return p;
   }
+  // A device scripted elsewhere (a FakeTrainer's, say), made with log() as
+  // its call log; listed after those added before.
+  void add_existing(std::shared_ptr<FakePeripheral> p) {
+    std::lock_guard lock(mutex_);
+    peripherals_.push_back(std::move(p));
+  }
+  const std::shared_ptr<FakeCallLog>& log() const { return log_; }
   bool scanning() const {
     std::lock_guard lock(mutex_);
     return scanning_;

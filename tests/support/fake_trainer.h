@@ -40,11 +40,15 @@ inline std::vector<std::uint8_t> trainer_features(std::uint32_t target_features 
 }
 
 struct FakeTrainerOptions {
+  bool control_point = true;  // false: a Fitness Machine service without a Control Point
   std::uint8_t control_point_properties = ble::props::kWrite | ble::props::kIndicate;
   std::optional<std::vector<std::uint8_t>> features = trainer_features();  // none: no Feature characteristic
   std::optional<std::vector<std::uint8_t>> power_range;                    // none: no range characteristic
   bool cycling_power_control_point = false;
   bool fitness_machine = true;  // false: a plain power meter (no Fitness Machine service)
+  // An Indoor Bike Data value the trainer sends just before each answer
+  // (while the request waits for it); none when empty.
+  std::vector<std::uint8_t> bike_data_before_answer;
 };
 
 class FakeTrainer {
@@ -62,8 +66,10 @@ class FakeTrainer {
                               props::kWrite | props::kIndicate);
     }
     if (options.fitness_machine) {
-      peripheral->add_characteristic(ftms, uuids::kIndoorBikeData, props::kNotify)
-          .add_characteristic(ftms, uuids::kFitnessMachineControlPoint, options.control_point_properties);
+      peripheral->add_characteristic(ftms, uuids::kIndoorBikeData, props::kNotify);
+      if (options.control_point) {
+        peripheral->add_characteristic(ftms, uuids::kFitnessMachineControlPoint, options.control_point_properties);
+      }
       if (options.features) {
         peripheral->add_characteristic(ftms, uuids::kFitnessMachineFeature, props::kRead);
         peripheral->set_value(uuids::kFitnessMachineFeature, *options.features);
@@ -75,9 +81,11 @@ class FakeTrainer {
     }
     auto script = script_;
     peripheral->on_write(uuids::kFitnessMachineControlPoint,
-                         [script](FakePeripheral& p, std::span<const std::uint8_t> bytes) {
+                         [script, bike_data = options.bike_data_before_answer](FakePeripheral& p,
+                                                                               std::span<const std::uint8_t> bytes) {
                            if (bytes.empty()) return;
                            const std::uint8_t op = bytes[0];
+                           if (!bike_data.empty()) p.notify(uuids::kIndoorBikeData, bike_data);
                            if (auto code = script->next(op)) {
                              p.notify(uuids::kFitnessMachineControlPoint, {ftms_op::kResponseCode, op, *code});
                            }
@@ -85,7 +93,7 @@ class FakeTrainer {
   }
 
   // Connects and discovers, as the connect of a power device has done
-  // before the setup runs; subscribes to Indoor Bike Data.
+  // before the setup runs; subscribes to its power characteristics.
   void connect() {
     boost::asio::io_context io;
     auto p = peripheral;
@@ -94,7 +102,9 @@ class FakeTrainer {
       (void)co_await p->discover_services();
       for (const auto& service : p->services()) {
         for (const auto& c : service.characteristics) {
-          if (c.uuid == ble::uuids::kIndoorBikeData) (void)co_await p->subscribe(c);
+          if (c.uuid == ble::uuids::kIndoorBikeData || c.uuid == ble::uuids::kCyclingPowerMeasurement) {
+            (void)co_await p->subscribe(c);
+          }
         }
       }
     };

@@ -1,11 +1,10 @@
-// The Bluetooth commands: scanning, the adapter probe, connecting and the
-// device status, the power diagnostic, the log export and the KVX-1's sensor
-// status. Connecting and disconnecting come with the device drivers; until
-// then each answers "Command {name} is not available yet" once its arguments
-// are decoded.
+// The Bluetooth commands: scanning, the adapter probe, connecting and
+// disconnecting (ble_connect.cpp), the device status, the power diagnostic,
+// the log export and the KVX-1's sensor status.
 #include <exception>
 
 #include "app/app_state.h"
+#include "app/commands/ble_connect.h"
 #include "app/commands/ble_log_file.h"
 #include "app/commands/command_table.h"
 #include "app/window/downloads.h"
@@ -101,8 +100,8 @@ std::vector<CommandRow> ble_commands() {
       command<Async>("check_ble_available", Uses::state).body(check_ble_available),
       command<Async>("connect_device", Uses::state_and_events)
           .args(arg<Text>("deviceId"), arg<Text>("deviceType"))
-          .without_body(),
-      command<Async>("disconnect_device", Uses::state).args(arg<Text>("deviceId")).without_body(),
+          .body(connect_device),
+      command<Async>("disconnect_device", Uses::state).args(arg<Text>("deviceId")).body(disconnect_device),
       command<Async>("get_device_status", Uses::state).body(get_device_status),
       command<Async>("get_kvx1_sensor_status", Uses::state).body(get_kvx1_sensor_status),
       command<Async>("debug_power_device", Uses::state).body(debug_power_device),

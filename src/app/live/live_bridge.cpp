@@ -12,7 +12,7 @@ pipeline::RecordingTarget recording_target(const AppState& state) {
 
 pipeline::LiveState live_state(const AppState& state) {
   return {recording_target(state), std::make_shared<DeviceManagers>(state.ble_manager, &demo::devices()),
-          state.metabolic_model, state.live_tasks};
+          state.metabolic_model, state.live_tasks, state.preview_turn};
 }
 
 demo::DemoEnv demo_env(const AppState& state, const json::EventSinkPtr& sink) {

@@ -23,6 +23,7 @@ LiveTest::LiveTest() : db_path((folder.path() / "ventalora.db").string()), store
   state.devices = devices;
   state.metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
   state.tasks = std::make_shared<pipeline::LiveTasks>();
+  state.preview_turn = std::make_shared<pipeline::PreviewTurn>(0);
 }
 
 LiveTest::~LiveTest() = default;

@@ -157,6 +157,23 @@ describe('trainer targets', () => {
     expect(fake.calls.at(-1)).toEqual(['set_trainer_target_power', { watts: 25 }])
   })
 
+  it('goes on after a target the trainer never confirmed, as after a refusal', async () => {
+    deviceState.ftmsAvailable = true
+    const unconfirmed = 'FTMS op 0x05 not confirmed by trainer within 1.5s'
+    const fake = backend({
+      // The back end answers only after its 1.5 s wait for the trainer.
+      set_trainer_target_power: () => new Promise((_, reject) => setTimeout(() => reject(unconfirmed), 1500)),
+      stop_trainer_control: () => null,
+    })
+    await record(ramp())
+    await pass(360_000)
+    expect(liveSession.currentStageIndex).toBe(2)
+    const targets = fake.calls.filter(([name]) => name === 'set_trainer_target_power').map(([, a]) => a.watts)
+    expect(targets).toEqual([0, 0, 50, 75])
+    await pass(1_500) // the answer to the last one
+    expect(warnings.filter((w) => w === `[FTMS] Failed to set target power: ${unconfirmed}`)).toHaveLength(4)
+  })
+
   it('rides free on a stage without a power target', async () => {
     deviceState.ftmsAvailable = true
     const fake = backend({ set_trainer_free_ride: () => null })

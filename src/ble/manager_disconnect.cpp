@@ -1,0 +1,57 @@
+// The manager's disconnect: the analyser through its driver, a sensor by its
+// link.
+#include <fmt/format.h>
+
+#include "ble/calibre_device.h"
+#include "ble/kvx1_device.h"
+#include "ble/manager.h"
+#include "log/log.h"
+
+namespace ventalora::ble {
+
+boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(SpiroConnection& spiro) {
+  std::expected<void, std::string> done;
+  if (auto* calibre = dynamic_cast<CalibreDevice*>(spiro.driver.get())) {
+    done = co_await calibre->disconnect();
+  } else if (auto* kvx1 = dynamic_cast<Kvx1Device*>(spiro.driver.get())) {
+    done = co_await kvx1->disconnect();
+  } else if (auto* vo2master = dynamic_cast<Vo2MasterDevice*>(spiro.driver.get())) {
+    done = co_await vo2master->disconnect();
+  }
+  if (done) spiro.connected = false;
+  co_return done;
+}
+
+boost::asio::awaitable<std::expected<void, std::string>> BleManager::disconnect(std::string device_id) {
+  // Only the id of the analyser itself takes the analyser path: a sensor's
+  // id never drops the analyser.
+  if (spiro.connected && spiro_info && spiro_info->id == device_id) {
+    auto done = co_await disconnect_analyser(spiro);
+    if (!done) co_return done;
+    spiro = SpiroConnection{};
+    spiro_info.reset();
+    co_return done;
+  }
+
+  const ConnectedSensor* sensor = sensors.get(device_id);
+  if (sensor == nullptr) co_return std::expected<void, std::string>{};
+  // The entry stays until its link is gone, so a refused disconnect can be
+  // tried again.
+  if (const PeripheralHandle link = sensor->peripheral) {
+    if (auto gone = co_await link->disconnect(); !gone) {
+      co_return std::unexpected(fmt::format("Failed to disconnect: {}", gone.error()));
+    }
+  }
+  forget_sensor(device_id);
+  co_return std::expected<void, std::string>{};
+}
+
+void BleManager::forget_sensor(const std::string& device_id) {
+  const ConnectedSensor* sensor = sensors.get(device_id);
+  if (sensor == nullptr) return;
+  // A smart trainer's control goes with its device.
+  if (sensor->info.has_ftms) trainer.reset();
+  sensors.erase(device_id);
+}
+
+}  // namespace ventalora::ble

@@ -1,0 +1,104 @@
+// The trainer commands and the power meter's calibration through the
+// dispatcher, against a scripted trainer set up in the manager's slot.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/support/trainer_in_slot.h"
+
+namespace ventalora::test {
+namespace {
+
+using ventalora::testing::FakeTrainer;
+using ventalora::testing::Writes;
+
+const std::vector<std::uint8_t> kFlatRoad = {0x11, 0x00, 0x00, 0x00, 0x00, 0x28, 0x33};
+
+using TrainerCommands = TrainerInSlot;
+
+TEST_F(TrainerCommands, WithoutATrainerOnlyTheTargetPowerIsAnError) {
+  const Answer target = call("set_trainer_target_power", R"({"watts":150})");
+  EXPECT_FALSE(target.ok);
+  EXPECT_EQ(target.text, "No FTMS smart trainer connected");
+  EXPECT_TRUE(ok("set_trainer_free_ride").is_null());
+  EXPECT_TRUE(ok("stop_trainer_control").is_null());
+  EXPECT_TRUE(event_lines().empty());
+}
+
+TEST_F(TrainerCommands, EachCommandReachesTheTrainerAndTheTargetsAreLogged) {
+  attach();
+  EXPECT_TRUE(ok("set_trainer_target_power", R"({"watts":3000})").is_null());
+  EXPECT_TRUE(ok("set_trainer_free_ride").is_null());
+  EXPECT_TRUE(ok("stop_trainer_control").is_null());
+  EXPECT_TRUE(ok("stop_trainer_control").is_null());
+  EXPECT_TRUE(ok("set_trainer_target_power", R"({"watts":200})").is_null());
+  EXPECT_EQ(writes(), (Writes{{0x05, 0xC4, 0x09}, kFlatRoad, {0x08, 0x01}, {0x08, 0x01}, {0x07}, {0x05, 0xC8, 0x00}}));
+  const auto lines = event_lines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"ERG set_target_power(3000 W) = ok", "free-ride set_simulation(0%) = ok",
+                                      "ERG set_target_power(200 W) = ok"}));
+}
+
+TEST_F(TrainerCommands, RefusalsAndSilenceFailTheCommandAndAreLogged) {
+  attach({.power_range = std::vector<std::uint8_t>{0x00, 0x00, 0xE8, 0x03, 0x01, 0x00}});  // 0–1000 W
+  trainer->answer(0x05, {0x04});
+  Answer a = call("set_trainer_target_power", R"({"watts":200})");
+  EXPECT_EQ(a.text, "FTMS op 0x05 rejected by trainer: OperationFailed");
+  a = call("set_trainer_target_power", R"({"watts":-50})");
+  EXPECT_EQ(a.text, "Target power cannot be negative: -50 W");
+  a = call("set_trainer_target_power", R"({"watts":1200})");
+  EXPECT_EQ(a.text, "Target power 1200 W is outside the trainer's supported range 0–1000 W");
+  trainer->answer_others(std::nullopt);
+  a = call_through_waits("set_trainer_target_power", R"({"watts":250})", 1);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "FTMS op 0x05 not confirmed by trainer within 1.5s");
+  a = call_through_waits("set_trainer_free_ride", "{}", 1);
+  EXPECT_EQ(a.text, "FTMS op 0x11 not confirmed by trainer within 1.5s");
+  a = call_through_waits("stop_trainer_control", "{}", 1);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "FTMS op 0x08 not confirmed by trainer within 1.5s");
+
+  EXPECT_EQ(writes(), (Writes{{0x05, 0xC8, 0x00}, {0x05, 0xFA, 0x00}, kFlatRoad, {0x08, 0x01}}));
+  const auto lines = event_lines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{
+                "ERG set_target_power(200 W) = ERR: FTMS op 0x05 rejected by trainer: OperationFailed",
+                "ERG set_target_power(-50 W) = ERR: Target power cannot be negative: -50 W",
+                "ERG set_target_power(1200 W) = ERR: Target power 1200 W is outside the trainer's supported range "
+                "0–1000 W",
+                "ERG set_target_power(250 W) = ERR: FTMS op 0x05 not confirmed by trainer within 1.5s",
+                "free-ride set_simulation(0%) = ERR: FTMS op 0x11 not confirmed by trainer within 1.5s",
+            }));
+  // A failure leaves the trainer in the slot.
+  auto manager = ctx.state->ble_manager->lock_blocking();
+  EXPECT_TRUE(manager->trainer.has_value());
+}
+
+TEST_F(TrainerCommands, TheDispatcherRefusesAPowerThatIsNoSixteenBitInteger) {
+  attach();
+  for (const char* args : {R"({"watts":2.5})", R"({"watts":40000})", R"({"watts":-32769})"}) {
+    SCOPED_TRACE(args);
+    const Answer a = call("set_trainer_target_power", args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.text.starts_with("invalid args `watts` for command `set_trainer_target_power`: ")) << a.text;
+  }
+  EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(TrainerCommands, CalibratingThePowerMeterAnswersTheMetersResult) {
+  const Answer none = call("calibrate_power_meter");
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.text, "No power meter connected");
+
+  attach({.cycling_power_control_point = true});
+  trainer->peripheral->on_write(ble::uuids::kCyclingPowerControlPoint,
+                                [](ventalora::testing::FakePeripheral& p, std::span<const std::uint8_t>) {
+                                  p.notify(ble::uuids::kCyclingPowerControlPoint, {0x20, 0x0C, 0x01, 0x0C, 0x00});
+                                });
+  EXPECT_EQ(ok("calibrate_power_meter"), "Zero-offset calibration done: the power meter reports an offset of 12.");
+  EXPECT_EQ(trainer->writes_to(ble::uuids::kCyclingPowerControlPoint), Writes{{0x0C}});
+}
+
+}  // namespace
+}  // namespace ventalora::test
