@@ -72,7 +72,8 @@ test('the calibration page with no analyser and with the demo analyser shows the
     await acceptTerms(program)
     await reloadToDashboard(program)
     await goTo(program, '/calibration')
-    await waitForText(program, '[data-screen="calibration"] h1', 'Calibration')
+    await waitFor(program, '[data-testid="calibration-start"]', 'the calibration page')
+    assert.equal(await text(program, '[data-screen="calibration"] h1'), 'Calibration')
 
     await click(program, '[data-testid="calibration-start"]')
     await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
@@ -85,6 +86,7 @@ test('the calibration page with no analyser and with the demo analyser shows the
     await connectDemo(program, 'spiro', 'demo-spiro')
     await waitForText(program, '[data-testid="spiro-status"]', 'DEMO-0001')
     await goTo(program, '/calibration')
+    await waitFor(program, '[data-testid="calibration-start"]', 'the calibration page')
     await click(program, '[data-testid="calibration-start"]')
     await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
     await screenshot(program, 'calibration-error.png')

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createDeviceState, deviceState } from './deviceState'
 import { fakeBackend } from '../testing/fakeBackend'
-import { connectDevice, resetDeviceModule, stopScanning } from './scan'
+import { connectDevice, resetDeviceModule, scanDevices, stopScanning } from './scan'
 import { releaseAnalyser, releaseHeartRate, releasePower } from './release'
 import { vo2masterStore, resetVo2MasterModule } from './vo2master'
 
@@ -104,5 +104,28 @@ describe('Disconnect buttons let go of the device their card shows', () => {
     await connectDevice('HR:01', 'HeartRate')
     await releaseHeartRate()
     expect(deviceState).toMatchObject({ hrConnected: false, hrDeviceId: null })
+  })
+})
+
+describe('a disconnect by hand', () => {
+  it.each([
+    ['analyser', 'KV:01', 'Kvx1', releaseAnalyser],
+    ['strap', 'HR:01', 'HeartRate', releaseHeartRate],
+    ['power meter', 'PM:01', 'CyclingPower', releasePower],
+  ] as const)('of the %s is not undone by the next scan', async (_, id, type, release) => {
+    const fake = fakeBackend({
+      check_ant_dongle: () => false,
+      scan_devices: () => JSON.stringify([{ id, name: DEVICES[id].name, deviceType: type, rssi: -50 }]),
+      connect_device: ({ deviceId }) => JSON.stringify({ id: deviceId, ...DEVICES[deviceId as string], connected: true }),
+      disconnect_device: () => null,
+    })
+    await scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(fake.calls.filter(([n]) => n === 'connect_device')).toHaveLength(1)
+    await release()
+    // Opening a selection dialog scans again.
+    await scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(fake.calls.filter(([n]) => n === 'connect_device')).toHaveLength(1)
   })
 })
