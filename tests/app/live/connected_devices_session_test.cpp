@@ -114,6 +114,13 @@ TEST_P(ConnectedDevicesSession, BreathsHeartRateAndPowerReachTheStoredReadings) 
     c.breathe(*analyser, n);
     wait_for("breath-data", n);
   }
+  // The breath's row is stored after its event.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  auto stored = [&] {
+    auto rows = store().get_readings(session_id);
+    return rows ? rows->size() : 0u;
+  };
+  while (stored() < kBreaths && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
   const Answer stopped = call_driving("stop_live", "{}");
   ASSERT_TRUE(stopped.ok) << stopped.text;
 
