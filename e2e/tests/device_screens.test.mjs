@@ -65,18 +65,22 @@ test('demo devices connected and disconnected from their cards, with live values
   }
 })
 
+/** Opens the calibration page, starts a calibration and waits for the back end's refusal. */
+async function calibrationRefused(program) {
+  await goTo(program, '/calibration')
+  await waitFor(program, '[data-testid="calibration-start"]', 'the calibration page')
+  await click(program, '[data-testid="calibration-start"]')
+  await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
+}
+
 test('the calibration page with no analyser and with the demo analyser shows the back end\'s text and stays usable', async () => {
   const program = await new Program({ env: NO_BLUEZ }).start()
   try {
     await ok(program, 'create_person', { name: 'Calibrator' })
     await acceptTerms(program)
     await reloadToDashboard(program)
-    await goTo(program, '/calibration')
-    await waitFor(program, '[data-testid="calibration-start"]', 'the calibration page')
+    await calibrationRefused(program)
     assert.equal(await text(program, '[data-screen="calibration"] h1'), 'Calibration')
-
-    await click(program, '[data-testid="calibration-start"]')
-    await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
     await click(program, '[data-testid="calibration-retry"]')
     await waitFor(program, '[data-testid="calibration-start"]', 'the start button again')
 
@@ -85,10 +89,7 @@ test('the calibration page with no analyser and with the demo analyser shows the
     await waitFor(program, '[data-testid="device-cards"]', 'the device cards')
     await connectDemo(program, 'spiro', 'demo-spiro')
     await waitForText(program, '[data-testid="spiro-status"]', 'DEMO-0001')
-    await goTo(program, '/calibration')
-    await waitFor(program, '[data-testid="calibration-start"]', 'the calibration page')
-    await click(program, '[data-testid="calibration-start"]')
-    await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
+    await calibrationRefused(program)
     await screenshot(program, 'calibration-error.png')
 
     // In German, the page is still usable and speaks German.
@@ -96,10 +97,8 @@ test('the calibration page with no analyser and with the demo analyser shows the
     await waitFor(program, '[data-locale="de"]', 'the language switch')
     await click(program, '[data-locale="de"]')
     await waitForText(program, '[data-screen="settings"] h1', 'Einstellungen')
-    await goTo(program, '/calibration')
-    await waitForText(program, '[data-screen="calibration"] h1', 'Kalibrierung')
-    await click(program, '[data-testid="calibration-start"]')
-    await waitForText(program, '[data-testid="calibration-error"]', 'No spirometry device connected')
+    await calibrationRefused(program)
+    assert.equal(await text(program, '[data-screen="calibration"] h1'), 'Kalibrierung')
     assert.equal(await text(program, '[data-testid="calibration-retry"]'), 'Erneut versuchen')
   } finally {
     await program.stop()
