@@ -63,14 +63,17 @@ test('a KVX-1 found by the scan loop, connected, its badge, calibrated from its 
     await waitForText(program, '[data-testid="bar-phase"]', 'Preview')
     await waitFor(program, '[data-testid="kvx1-badge"]', 'the KVX-1 badge')
     const tips = new Set()
+    const labels = new Set()
     for (let i = 0; i < 40 && ![...tips].some((tip) => tip.startsWith('KVX-1 warmup=100%')); i++) {
       tips.add(await program.evaluate(`document.querySelector('[data-testid="kvx1-badge"]')?.title ?? ''`))
+      labels.add(await program.evaluate(`document.querySelector('[data-testid="kvx1-badge"]')?.textContent?.trim() ?? ''`))
       await new Promise((r) => setTimeout(r, 500))
     }
+    assert.ok([...labels].some((label) => /^KVX-1 · Warmup \d+%$/.test(label)), `warm-up label seen: ${JSON.stringify([...labels])}`)
     const warmups = [...tips].map((tip) => Number(/^KVX-1 warmup=(\d+)% flags=0x[0-9a-f]+ fw_state=\d+$/.exec(tip)?.[1]))
     assert.ok(warmups.every((n) => Number.isInteger(n)), JSON.stringify([...tips]))
     assert.ok(warmups.includes(100) && warmups.some((n) => n < 100), `warm-up seen climbing: ${JSON.stringify([...tips])}`)
-    assert.match(await text(program, '[data-testid="kvx1-badge"]'), /^KVX-1 · (Calibrating|Streaming|Ready|Warmup \d+%)$/)
+    await waitForText(program, '[data-testid="kvx1-badge"]', 'KVX-1 · Streaming')
     await screenshot(program, 'fake-kvx1-badge.png')
     await click(program, '[data-testid="cancel-preview"]')
     await waitFor(program, '[data-testid="device-cards"]', 'the cards after the preview')
