@@ -74,8 +74,11 @@ TEST_F(CalibreDriver, ConnectUnlocksWithThePasscodeAndReadsFirmwareAndBattery) {
 }
 
 TEST_F(CalibreDriver, ThePasscodeAppearsInNoLogLine) {
-  LogCapture manager("ventalora_lib::ble::manager");
-  LogCapture app("ventalora_lib");
+  // The notification loop logs from the runtime's threads: lasting captures.
+  LogCapture& manager = LogCapture::lasting("ventalora_lib::ble::manager");
+  LogCapture& app = LogCapture::lasting("ventalora_lib");
+  manager.clear();
+  app.clear();
   ASSERT_TRUE(world.run(device->connect(kId)));
   auto streams = start();
   ASSERT_TRUE(peripheral->notify(calibre::kBreath, breath_bytes(1)));

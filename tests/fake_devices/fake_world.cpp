@@ -55,8 +55,10 @@ void add_kvx1(FakeWorld& world, FakeAdapter& adapter, bool warming) {
                                if (warmup < 100) state->warmup = std::min(100, warmup + 10);
                                const int since = state->since_frc++;
                                p->notify(ble::kvx1::kStatus,
+                                         // Warming up (flag bit 0) until 100 %, then streaming (state 1).
                                          testing::kvx1_status_bytes(static_cast<std::uint8_t>(warmup),
-                                                                    static_cast<std::uint16_t>(since)));
+                                                                    static_cast<std::uint16_t>(since), 0x03,
+                                                                    warmup < 100 ? 0x01 : 0x00, 0x01));
                              }});
   world.schedules.push_back({33ms, [p](std::uint64_t tick) {
                                const std::uint64_t ms = tick * 33;

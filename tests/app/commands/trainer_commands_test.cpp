@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/support/trainer_in_slot.h"
+#include "ble/support/fake_sensors.h"
 
 namespace ventalora::test {
 namespace {
@@ -98,6 +99,34 @@ TEST_F(TrainerCommands, CalibratingThePowerMeterAnswersTheMetersResult) {
                                 });
   EXPECT_EQ(ok("calibrate_power_meter"), "Zero-offset calibration done: the power meter reports an offset of 12.");
   EXPECT_EQ(trainer->writes_to(ble::uuids::kCyclingPowerControlPoint), Writes{{0x0C}});
+}
+
+}  // namespace
+}  // namespace ventalora::test
+
+namespace ventalora::test {
+namespace {
+
+using TrainerConnect = LiveApp;
+
+TEST_F(TrainerConnect, AConnectedTrainerTakesTargetsUntilItIsDisconnected) {
+  auto hci0 = central->add_adapter("hci0");
+  auto trainer = ventalora::testing::add_fake_trainer(*hci0, "AA:BB:CC:00:00:30", "Trainer");
+  const Answer connected =
+      call("connect_device", R"({"deviceId":"AA:BB:CC:00:00:30","deviceType":"CyclingPower"})");
+  ASSERT_TRUE(connected.ok) << connected.text;
+  EXPECT_EQ(nlohmann::json::parse(nlohmann::json::parse(connected.text).get<std::string>())["hasFtms"], true);
+  EXPECT_TRUE(ok("set_trainer_target_power", R"({"watts":150})").is_null());
+  Writes written;
+  for (const auto& c : trainer->calls()) {
+    if (c.op == "write" && c.characteristic == ble::uuids::kFitnessMachineControlPoint) written.push_back(c.bytes);
+  }
+  EXPECT_EQ(written.back(), (std::vector<std::uint8_t>{0x05, 0x96, 0x00}));
+
+  ASSERT_TRUE(call("disconnect_device", R"({"deviceId":"AA:BB:CC:00:00:30"})").ok);
+  const Answer after = call("set_trainer_target_power", R"({"watts":150})");
+  EXPECT_FALSE(after.ok);
+  EXPECT_EQ(after.text, "No FTMS smart trainer connected");
 }
 
 }  // namespace

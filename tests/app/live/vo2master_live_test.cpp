@@ -1,6 +1,8 @@
 // A VO2 Master's breaths and status through the real pipeline into a stored
 // recording: the driver on a scripted peripheral, the status forwarder, the
 // live commands.
+#include <thread>
+
 #include "app/live/vo2master_forwarder.h"
 #include "app/support/vo2master_app.h"
 
@@ -32,6 +34,12 @@ TEST_F(Vo2MasterLive, BreathsAndDeviceEventsOfARecordingAreStored) {
   ASSERT_TRUE(sink->wait_for("breath-data", 3));
   peripheral->notify(u::kCommandOutput, testing::vo2master_output(6, 51));
   ASSERT_TRUE(sink->wait_for("vo2master-status", 2));
+  // The forwarder shows the status first and stores the warning after it.
+  for (int i = 0; i < 500; ++i) {
+    auto stored = store().get_analyzer_events(id);
+    if (stored && stored->size() >= 2) break;
+    std::this_thread::sleep_for(10ms);
+  }
 
   const Answer stop = call_paced("stop_live");
   ASSERT_TRUE(stop.ok) << stop.text;

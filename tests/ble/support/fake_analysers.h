@@ -54,8 +54,9 @@ inline std::vector<std::uint8_t> kvx1_breath_bytes(const Kvx1Breath& breath) {
 // STATUS: warm-up %, flags, firmware state, calibration bits, seconds since
 // the fresh-air reference.
 inline std::vector<std::uint8_t> kvx1_status_bytes(std::uint8_t warmup_pct, std::uint16_t sec_since_frc,
-                                                   std::uint8_t cal_bits = 0x03) {
-  std::vector<std::uint8_t> b{warmup_pct, 0x00, 0x02, cal_bits, 0, 0, 0, 0};
+                                                   std::uint8_t cal_bits = 0x03, std::uint8_t flags = 0x00,
+                                                   std::uint8_t fw_state = 0x02) {
+  std::vector<std::uint8_t> b{warmup_pct, flags, fw_state, cal_bits, 0, 0, 0, 0};
   put_le16(b, 4, sec_since_frc);
   return b;
 }

@@ -9,6 +9,7 @@ import { liveSession, resetLiveSessionState } from '../live/liveSession'
 import { closeSessionSaved, sessionSavedState, stopSession } from '../live/sessionControl'
 import { setMusicEnvironment } from '../music/sessionMusic'
 import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
+import { vo2masterStore } from '../devices/vo2master'
 import Dashboard from './Dashboard.vue'
 
 enableAutoUnmount(afterEach)
@@ -226,6 +227,27 @@ describe('dashboard', () => {
     expect(deviceState.spiroConnected).toBe(false)
     expect(fake.names()).not.toContain('stop_live')
     expect(sessionSavedState.show).toBe(false)
+  })
+
+  it.each(['spiro', 'Vo2Master'])('a lost analyser reported as "%s" clears it and the VO2 Master status', async (payload) => {
+    const fake = backend()
+    Object.assign(deviceState, { spiroConnected: true, spiroDeviceType: 'Vo2Master', spiroDeviceId: 'C0:FF:EE:00:00:02' })
+    vo2masterStore.status = { calibrationStatus: 'valid' }
+    await mountAt(Dashboard, '/')
+    fake.emit('device-disconnected', payload)
+    await flushPromises()
+    expect(deviceState).toMatchObject({ spiroConnected: false, spiroDeviceType: null, spiroDeviceId: null })
+    expect(vo2masterStore.status).toBeNull()
+  })
+
+  it('the cards\' calibrate button opens the calibration dialog, which closes again', async () => {
+    backend({ get_kvx1_sensor_status: () => null })
+    Object.assign(deviceState, { spiroConnected: true, spiroDeviceType: 'Kvx1', spiroSerial: '0042' })
+    await mountAt(Dashboard, '/')
+    await click('[data-testid="calibrate-spiro"]')
+    expect(q('[data-testid="calibrate-analyser"]')?.textContent).toContain('0042')
+    await click('[data-testid="calibration-modal-close"]')
+    expect(q('[data-testid="calibration-modal"]')).toBeNull()
   })
 
   it('shows the stale-data banner more than 10 s after the last breath, on the 2-s clock', async () => {

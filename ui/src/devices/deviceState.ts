@@ -13,6 +13,7 @@ export interface DeviceEntry {
   deviceType: string
   rssi: number | null
   isDemo?: boolean
+  hasFtms?: boolean
   [key: string]: unknown
 }
 
@@ -29,12 +30,16 @@ export function createDeviceState() {
     spiroConnected: false,
     spiroDeviceType: null as 'Calibre' | 'Vo2Master' | 'Kvx1' | null,
     spiroDeviceName: null as string | null,
+    // Ids of the connected Bluetooth devices, so their cards disconnect exactly them.
+    spiroDeviceId: null as string | null,
     spiroBattery: null as number | null,
     spiroSerial: null as string | null,
     hrConnected: false,
     hrDeviceName: null as string | null,
+    hrDeviceId: null as string | null,
     powerConnected: false,
     powerDeviceName: null as string | null,
+    powerDeviceId: null as string | null,
     ftmsAvailable: false,
     isConnecting: false,
     availableDevices: [] as DeviceEntry[],

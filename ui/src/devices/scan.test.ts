@@ -40,7 +40,7 @@ afterEach(() => {
 })
 
 describe('scan loop', () => {
-  it('with demo mode and no adapter: one failed scan, the three demo entries, no error, no further scans', async () => {
+  it('with demo mode and no adapter: a failed scan, the three demo entries, no error; each turn tries again', async () => {
     const fake = noAdapter()
     await scanDevices()
     expect(deviceState.availableDevices.map((d) => d.id)).toEqual(['demo-spiro', 'demo-hr', 'demo-power'])
@@ -48,9 +48,11 @@ describe('scan loop', () => {
     expect(deviceState.scanError).toBeNull()
     expect(deviceState.bleAvailable).toBe(false)
     expect(deviceState.bleLog[0]).toMatch(/\] Bluetooth not available: Bluetooth adapter not found$/)
+    const logged = deviceState.bleLog.length
     await vi.advanceTimersByTimeAsync(12_000)
-    await scanDevices()
-    expect(fake.names().filter((n) => n === 'scan_devices')).toHaveLength(1)
+    expect(fake.names().filter((n) => n === 'scan_devices')).toHaveLength(4)
+    // The quiet turns log nothing.
+    expect(deviceState.bleLog).toHaveLength(logged)
   })
 
   it('with demo mode off, no adapter and no ANT+ stick: tells to enable demo devices', async () => {
@@ -201,10 +203,122 @@ describe('connecting', () => {
 })
 
 describe('device log', () => {
-  it('keeps the newest 50 lines, newest first', () => {
-    for (let i = 1; i <= 51; i++) logDevice(`line ${i}`)
-    expect(deviceState.bleLog).toHaveLength(50)
-    expect(deviceState.bleLog[0]).toMatch(/\] line 51$/)
-    expect(deviceState.bleLog[49]).toMatch(/\] line 2$/)
+  it.each([
+    [1, 1, 'line 1', 'line 1'],
+    [50, 50, 'line 50', 'line 1'],
+    [51, 50, 'line 51', 'line 2'],
+    [120, 50, 'line 120', 'line 71'],
+  ])('after %i lines it holds %i, newest "%s" first, oldest "%s" last', (written, held, newest, oldest) => {
+    for (let i = 1; i <= written; i++) logDevice(`line ${i}`)
+    expect(deviceState.bleLog).toHaveLength(held)
+    expect(deviceState.bleLog[0]).toMatch(new RegExp(`^\\[[^\\]]+\\] ${newest}$`))
+    expect(deviceState.bleLog.at(-1)).toMatch(new RegExp(`\\] ${oldest}$`))
+  })
+})
+
+describe('scan loop: failures and overlap', () => {
+  it('a failed scan does not end the loop: the next turn scans again and offers what the adapter now lists', async () => {
+    let adapter = false
+    const fake = noAdapter({ scan_devices: () => { if (!adapter) throw 'No Bluetooth adapter found. Please turn on Bluetooth.'; return JSON.stringify([STRAP]) } })
+    deviceState.demoModeEnabled = false
+    await scanDevices()
+    expect(deviceState.scanError).toBe('Bluetooth not available. Enable Demo Devices in Settings to test without hardware.')
+    adapter = true
+    await vi.advanceTimersByTimeAsync(4000)
+    expect(fake.names().filter((n) => n === 'scan_devices')).toHaveLength(2)
+    expect(deviceState.availableDevices.map((d) => d.id)).toEqual([STRAP.id])
+    expect(deviceState).toMatchObject({ bleAvailable: true, scanError: null })
+  })
+
+  it('starts no scan while the previous one still runs, and goes on once it has answered', async () => {
+    const pending: ((list: string) => void)[] = []
+    const fake = fakeBackend({
+      check_ant_dongle: () => false,
+      scan_devices: () => new Promise<string>((resolve) => pending.push(resolve)),
+    })
+    const scans = () => fake.names().filter((n) => n === 'scan_devices').length
+    const first = scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    pending.shift()!('[]')
+    await first
+    // The first turn's scan hangs (say, behind a calibration): the next turns do not pile up behind it.
+    await vi.advanceTimersByTimeAsync(4000)
+    expect(scans()).toBe(2)
+    await vi.advanceTimersByTimeAsync(20_000)
+    expect(scans()).toBe(2)
+    // A scan asked for meanwhile (a picker opened) waits for it instead of doubling it.
+    const again = scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(scans()).toBe(2)
+    pending.shift()!(JSON.stringify([STRAP]))
+    await vi.advanceTimersByTimeAsync(0)
+    expect(scans()).toBe(3)
+    pending.shift()!(JSON.stringify([STRAP, METER]))
+    await again
+    expect(deviceState.availableDevices.map((d) => d.id)).toContain(METER.id)
+    await vi.advanceTimersByTimeAsync(4000)
+    expect(scans()).toBe(4)
+  })
+})
+
+describe('what a scan offers', () => {
+  const TRAINER = { id: 'TR', name: 'Trainer', deviceType: 'CyclingPower', rssi: -70, hasFtms: true }
+  it.each([
+    ['demo on, nothing connected', true, {}, [STRAP, KVX], ['demo-spiro', 'demo-hr', 'demo-power', STRAP.id, KVX.id]],
+    ['demo on, demo analyser and strap connected', true, { demoCalibre: true, demoHr: true }, [METER], ['demo-power', METER.id]],
+    ['demo off', false, {}, [KVX, STRAP, TRAINER], [KVX.id, STRAP.id, TRAINER.id]],
+    ['demo off, nothing around', false, {}, [], []],
+  ])('%s', async (_, demo, connected, scanned, offered) => {
+    Object.assign(deviceState, { demoModeEnabled: demo, ...connected })
+    resetDeviceModule()
+    // A hand-made choice keeps the automatic connection out of this table.
+    await connectDevice('demo-x', 'x')
+    fakeBackend({ check_ant_dongle: () => false, scan_devices: () => JSON.stringify(scanned) })
+    await scanDevices()
+    expect(deviceState.availableDevices.map((d) => d.id)).toEqual(offered)
+    expect(deviceState.scanError).toBeNull()
+  })
+})
+
+describe('automatic connection', () => {
+  const TRAINER = { id: 'TR', name: 'Trainer', deviceType: 'CyclingPower', rssi: -70, hasFtms: true }
+  const CALIBRE = { id: 'CB', name: 'CALIBRE-7', deviceType: 'Calibre', rssi: -40 }
+  const LOWER_HR = { id: 'HR2', name: 'Strap two', deviceType: 'heart_rate', rssi: -40 }
+  it.each([
+    ['first analyser, strap and plain power meter', {}, [STRAP, KVX, METER], [KVX.id, STRAP.id, METER.id]],
+    ['a smart trainer is offered but never taken', {}, [TRAINER], []],
+    ['a plain meter behind a trainer is taken', {}, [TRAINER, METER], [METER.id]],
+    ['first analyser of any kind, lower-case heart-rate type', {}, [CALIBRE, KVX, LOWER_HR], [CALIBRE.id, LOWER_HR.id]],
+    ['kinds already connected are left alone', { spiroConnected: true, hrConnected: true }, [KVX, STRAP, METER], [METER.id]],
+    ['demo entries are never taken', {}, [], []],
+  ])('%s', async (_, connected, scanned, expected) => {
+    Object.assign(deviceState, connected)
+    const fake = fakeBackend({
+      check_ant_dongle: () => false,
+      scan_devices: () => JSON.stringify(scanned),
+      connect_device: ({ deviceId }) => JSON.stringify({ ...scanned.find((d) => d.id === deviceId), connected: true }),
+    })
+    await scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    const connects = fake.calls.filter(([n]) => n === 'connect_device').map(([, a]) => a.deviceId)
+    expect(connects).toEqual(expected)
+    // Later turns never connect by themselves.
+    await vi.advanceTimersByTimeAsync(8000)
+    expect(fake.calls.filter(([n]) => n === 'connect_device')).toHaveLength(expected.length)
+  })
+
+  it('runs again after the next scanDevices when the first found nothing', async () => {
+    let around: unknown[] = []
+    const fake = fakeBackend({
+      check_ant_dongle: () => false,
+      scan_devices: () => JSON.stringify(around),
+      connect_device: () => JSON.stringify({ name: 'Strap' }),
+    })
+    await scanDevices()
+    around = [STRAP]
+    await scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(fake.calls.filter(([n]) => n === 'connect_device')).toEqual([['connect_device', { deviceId: STRAP.id, deviceType: 'HeartRate' }]])
+    expect(deviceState).toMatchObject({ hrConnected: true, hrDeviceId: STRAP.id })
   })
 })

@@ -1,12 +1,19 @@
 // The device module: one verbose scan, then a quiet scan every 4 s; the
-// automatic connection of the first real analyser, strap and power device a
+// automatic connection of the first real analyser, strap and power meter a
 // scan finds; connecting and disconnecting real and demo devices; and the
 // device log of at most 50 lines. Failures go into the device state and the
 // log, never to the caller.
+//
+// The loop never starts a scan while the previous one still runs (a scan
+// waits in the back end behind a connect or a calibration), and a failed scan
+// is simply tried again at the loop's next turn. A smart trainer (a power
+// device offering the Fitness Machine service) is offered but never connected
+// by itself: taking control of a trainer is the user's choice.
 import { invokeCommand } from '../frame/backend'
 import { deviceState, type DeviceEntry } from './deviceState'
 import { antScanStep } from './ant'
 import { hasUserConnected, logDevice, markUserConnected, resetUserConnected } from './deviceLog'
+import { followVo2MasterStatus } from './vo2master'
 
 export { logDevice } from './deviceLog'
 export { connectAnt } from './ant'
@@ -38,9 +45,10 @@ export const DEMO_DEVICES: Record<DemoKind, DemoDevice> = {
 const DEMO_KINDS: DemoKind[] = ['spiro', 'hr', 'power']
 
 // Module values, not shown.
-let bleUsable = true
+let lastScanFailed = false
 let successfulScans = 0
 let rescanTimer: ReturnType<typeof setInterval> | undefined
+let scanInFlight: Promise<void> | null = null
 
 const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 
@@ -68,33 +76,47 @@ function parseDeviceList(text: unknown): DeviceEntry[] {
   return list as DeviceEntry[]
 }
 
-async function scanOnce(quiet: boolean): Promise<void> {
+async function scanBody(quiet: boolean): Promise<void> {
   deviceState.scanError = null
   let scanned: DeviceEntry[] = []
-  if (bleUsable) {
-    try {
-      scanned = parseDeviceList(await invokeCommand('scan_devices'))
-      deviceState.bleAvailable = true
-      successfulScans++
-      if (!quiet) {
-        logDevice(`Scan complete: ${scanned.length} BLE device(s) found`)
-        for (const d of scanned) logDevice(`  → ${d.name} (${d.rssi ?? 'null'}dBm) [${d.deviceType}]`)
-      }
-    } catch (err) {
-      scanned = []
-      bleUsable = false
-      deviceState.bleAvailable = false
-      if (!quiet) logDevice(`Bluetooth not available: ${errorText(err)}`)
-      stopScanning()
+  try {
+    scanned = parseDeviceList(await invokeCommand('scan_devices'))
+    lastScanFailed = false
+    deviceState.bleAvailable = true
+    successfulScans++
+    if (!quiet) {
+      logDevice(`Scan complete: ${scanned.length} BLE device(s) found`)
+      for (const d of scanned) logDevice(`  → ${d.name} (${d.rssi ?? 'null'}dBm) [${d.deviceType}]`)
     }
+  } catch (err) {
+    scanned = []
+    lastScanFailed = true
+    deviceState.bleAvailable = false
+    if (!quiet) logDevice(`Bluetooth not available: ${errorText(err)}`)
   }
   const list = [...demoEntries(), ...scanned]
   deviceState.availableDevices = list
-  if (!bleUsable && list.length === 0 && !deviceState.antDongleAvailable) {
+  if (lastScanFailed && list.length === 0 && !deviceState.antDongleAvailable) {
     deviceState.scanError = deviceState.demoModeEnabled
       ? 'Bluetooth not available. Demo devices are shown above.'
       : 'Bluetooth not available. Enable Demo Devices in Settings to test without hardware.'
   }
+}
+
+/** One scan; the module runs at most one at a time. */
+async function scanOnce(quiet: boolean): Promise<void> {
+  const run = scanBody(quiet)
+  scanInFlight = run
+  try {
+    await run
+  } finally {
+    if (scanInFlight === run) scanInFlight = null
+  }
+}
+
+/** A turn of the quiet loop: skipped while the previous scan still runs. */
+function loopTurn(): void {
+  if (scanInFlight === null) void scanOnce(true)
 }
 
 function autoConnect(): void {
@@ -115,7 +137,7 @@ function autoConnect(): void {
     }
   }
   if (!deviceState.powerConnected) {
-    const power = real.find((d) => isPowerType(d.deviceType))
+    const power = real.find((d) => isPowerType(d.deviceType) && d.hasFtms !== true)
     if (power) {
       logDevice(`Auto-connecting Power: ${power.name}`)
       void connectDevice(power.id, power.deviceType, true)
@@ -124,17 +146,18 @@ function autoConnect(): void {
 }
 
 /** One verbose scan, the automatic connection after a successful one, then
- *  the quiet re-scan loop (which also runs when the scan failed: it then only
- *  refreshes the demo entries). */
+ *  the quiet re-scan loop, which keeps trying when a scan failed. */
 export async function scanDevices(): Promise<void> {
   deviceState.availableDevices = []
   successfulScans = 0
   logDevice('Scanning for devices...')
   await antScanStep()
+  // A scan of the loop that still runs is waited for, not doubled.
+  while (scanInFlight !== null) await scanInFlight
   await scanOnce(false)
   if (successfulScans === 1) autoConnect()
   stopScanning()
-  rescanTimer = setInterval(() => void scanOnce(true), RESCAN_INTERVAL_MS)
+  rescanTimer = setInterval(loopTurn, RESCAN_INTERVAL_MS)
 }
 
 /** Stops the quiet re-scan loop; nothing else. */
@@ -143,8 +166,9 @@ export function stopScanning(): void {
   rescanTimer = undefined
 }
 
-function markAnalyser(type: string, info: Record<string, unknown>): void {
+function markAnalyser(id: string, type: string, info: Record<string, unknown>): void {
   const lower = type.toLowerCase()
+  deviceState.spiroDeviceId = id
   deviceState.demoCalibre = false
   deviceState.spiroConnected = true
   deviceState.spiroDeviceType = lower === 'vo2master' ? 'Vo2Master' : lower === 'kvx1' ? 'Kvx1' : 'Calibre'
@@ -154,6 +178,7 @@ function markAnalyser(type: string, info: Record<string, unknown>): void {
   logDevice(`Serial: ${deviceState.spiroSerial ?? 'unknown'}, Battery: ${typeof info.battery === 'number' ? info.battery : 'unknown'}%`)
   if (deviceState.spiroDeviceType === 'Vo2Master') {
     logDevice(`VO2 Master firmware: ${typeof info.firmwareVersion === 'string' ? info.firmwareVersion : 'unknown'}`)
+    void followVo2MasterStatus()
   }
 }
 
@@ -171,15 +196,17 @@ async function connectDemo(id: string): Promise<void> {
     await invokeCommand('start_demo_device', { deviceType: backendType })
     if (kind === 'spiro') {
       Object.assign(deviceState, {
-        demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: 'Demo VO2 Analyzer',
+        demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: 'Demo VO2 Analyzer', spiroDeviceId: null,
         spiroSerial: 'DEMO-0001', spiroBattery: 100,
       })
       logDevice('Demo VO2 Analyzer connected')
     } else if (kind === 'hr') {
-      Object.assign(deviceState, { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor' })
+      Object.assign(deviceState, { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor', hrDeviceId: null })
       logDevice('Demo HR Monitor connected')
     } else {
-      Object.assign(deviceState, { demoPower: true, powerConnected: true, powerDeviceName: 'Demo Power Meter' })
+      Object.assign(deviceState, {
+        demoPower: true, powerConnected: true, powerDeviceName: 'Demo Power Meter', powerDeviceId: null, ftmsAvailable: false,
+      })
       logDevice('Demo Power Meter connected')
     }
     removeOffered(id)
@@ -204,12 +231,14 @@ export async function connectDevice(deviceId: string, deviceType: string, automa
     const info = (typeof answer === 'string' ? JSON.parse(answer) : answer) as Record<string, unknown>
     logDevice(`Connected: ${info.name}`)
     if (isSpiroType(deviceType)) {
-      markAnalyser(deviceType, info)
+      markAnalyser(deviceId, deviceType, info)
     } else if (isHrType(deviceType)) {
       deviceState.hrConnected = true
+      deviceState.hrDeviceId = deviceId
       deviceState.hrDeviceName = typeof info.name === 'string' ? info.name : null
     } else if (isPowerType(deviceType)) {
       deviceState.powerConnected = true
+      deviceState.powerDeviceId = deviceId
       deviceState.powerDeviceName = typeof info.name === 'string' ? info.name : null
       deviceState.ftmsAvailable = info.hasFtms === true
       if (deviceState.ftmsAvailable) logDevice('Smart trainer detected — FTMS ERG mode available')
@@ -259,7 +288,8 @@ export async function stopAllDemoDevices(): Promise<void> {
 /** Forgets what the module learnt (tests start each case fresh). */
 export function resetDeviceModule(): void {
   stopScanning()
-  bleUsable = true
+  lastScanFailed = false
   successfulScans = 0
+  scanInFlight = null
   resetUserConnected()
 }
