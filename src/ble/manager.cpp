@@ -42,31 +42,25 @@ const ConnectedSensor* BleManager::first_sensor(DeviceType type) const {
   return nullptr;
 }
 
-std::optional<runtime::Receiver<HeartRateMeasurement>> BleManager::start_hr_stream() {
-  const ConnectedSensor* sensor = first_sensor(DeviceType::HeartRate);
-  if (sensor == nullptr || !sensor->driver) return std::nullopt;
-  return sensor->driver->stream_heart_rate();
-}
 
-std::optional<runtime::Receiver<CyclingPowerMeasurement>> BleManager::start_power_stream() {
-  const ConnectedSensor* sensor = first_sensor(DeviceType::CyclingPower);
-  if (sensor == nullptr || !sensor->driver) return std::nullopt;
-  return sensor->driver->stream_power();
-}
 
 const ConnectedSensor* BleManager::sensor_of(std::string_view device_id, DeviceType type) const {
   const ConnectedSensor* sensor = sensors.get(device_id);
   return sensor != nullptr && sensor->info.device_type == type ? sensor : nullptr;
 }
 
-std::optional<runtime::Receiver<HeartRateMeasurement>> BleManager::start_hr_stream(std::string_view device_id) {
-  const ConnectedSensor* sensor = sensor_of(device_id, DeviceType::HeartRate);
+std::optional<runtime::Receiver<HeartRateMeasurement>> BleManager::start_hr_stream(
+    std::optional<std::string_view> device_id) {
+  const ConnectedSensor* sensor =
+      device_id ? sensor_of(*device_id, DeviceType::HeartRate) : first_sensor(DeviceType::HeartRate);
   if (sensor == nullptr || !sensor->driver) return std::nullopt;
   return sensor->driver->stream_heart_rate();
 }
 
-std::optional<runtime::Receiver<CyclingPowerMeasurement>> BleManager::start_power_stream(std::string_view device_id) {
-  const ConnectedSensor* sensor = sensor_of(device_id, DeviceType::CyclingPower);
+std::optional<runtime::Receiver<CyclingPowerMeasurement>> BleManager::start_power_stream(
+    std::optional<std::string_view> device_id) {
+  const ConnectedSensor* sensor =
+      device_id ? sensor_of(*device_id, DeviceType::CyclingPower) : first_sensor(DeviceType::CyclingPower);
   if (sensor == nullptr || !sensor->driver) return std::nullopt;
   return sensor->driver->stream_power();
 }

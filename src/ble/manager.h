@@ -139,13 +139,13 @@ class BleManager {
   // Errors: "Not connected" or the device's own text.
   boost::asio::awaitable<std::expected<void, std::string>> stop_live_mode();
 
-  // Streams from the first connected sensor of the kind; none when there is
-  // no such sensor.
-  std::optional<runtime::Receiver<HeartRateMeasurement>> start_hr_stream();
-  std::optional<runtime::Receiver<CyclingPowerMeasurement>> start_power_stream();
-  // The same from the connected sensor with this id, when it is of the kind.
-  std::optional<runtime::Receiver<HeartRateMeasurement>> start_hr_stream(std::string_view device_id);
-  std::optional<runtime::Receiver<CyclingPowerMeasurement>> start_power_stream(std::string_view device_id);
+  // Streams from the connected sensor with this id when it is of the kind,
+  // or without an id from the first connected sensor of the kind; none when
+  // there is no such sensor.
+  std::optional<runtime::Receiver<HeartRateMeasurement>> start_hr_stream(
+      std::optional<std::string_view> device_id = std::nullopt);
+  std::optional<runtime::Receiver<CyclingPowerMeasurement>> start_power_stream(
+      std::optional<std::string_view> device_id = std::nullopt);
 
   // Drops the link to this device when no connected record uses it: what an
   // abandoned connect may leave behind.

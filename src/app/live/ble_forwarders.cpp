@@ -10,13 +10,13 @@ namespace {
 boost::asio::awaitable<std::optional<runtime::Receiver<ble::HeartRateMeasurement>>> start_hr(
     runtime::Shared<ble::BleManager> manager, std::optional<std::string> device_id) {
   auto held = co_await manager->lock();
-  co_return device_id ? held->start_hr_stream(*device_id) : held->start_hr_stream();
+  co_return held->start_hr_stream(device_id);
 }
 
 boost::asio::awaitable<std::optional<runtime::Receiver<ble::CyclingPowerMeasurement>>> start_power(
     runtime::Shared<ble::BleManager> manager, std::optional<std::string> device_id) {
   auto held = co_await manager->lock();
-  co_return device_id ? held->start_power_stream(*device_id) : held->start_power_stream();
+  co_return held->start_power_stream(device_id);
 }
 
 }  // namespace
