@@ -106,7 +106,7 @@ describe('CombinedChart', () => {
       await new Promise((r) => requestAnimationFrame(r))
       await nextTick()
     }
-    expect(lastTick()).toBe('65m') // all 4000: 0 … 3999 s
+    expect(lastTick()).toBe('60m') // all 4000: 0 … 3999 s, ticks every 10 min
   })
 
   it('draws at most four points per pixel column of its measured width, and measures again on a resize', async () => {

@@ -4,13 +4,15 @@
 // extended as breaths arrive; a history
 // that was emptied, started again or moved in time (the preview's breaths
 // turn negative when the recording starts) is taken in again from its start.
+// Each series lies in a layer of its own, written at reference axes and moved
+// onto the current ones by a CSS transform (see scaledLayer.ts).
 import type { HistoryPoint, RpeMark } from '../tiles/historyPoint'
 import {
   CHART,
   DEFAULT_SCALE,
   chartX,
   chartY,
-  dataTransform,
+  dataMapping,
   paddedScale,
   rpeDiamond,
   rpeFill,
@@ -23,13 +25,17 @@ import {
 } from './geometry'
 import { SERIES, type SeriesDef } from './series'
 import { DEFAULT_COLUMNS } from './pixelColumns'
+import { ScaledLayer, layerTransform, mappingMatrix } from './scaledLayer'
 import { SeriesTrack } from './seriesTrack'
 import { svgNumber } from './svgNumber'
 import { perHistory } from '../tiles/perHistory'
 
 export interface DrawnSeries {
   def: SeriesDef
+  /** Maps (second, value) to view-box units at the series layer's reference axes. */
   transform: string
+  /** CSS transform of the series layer (the whole view box, origin top left) onto the current axes. */
+  layerTransform: string
   polylines: string[]
 }
 
@@ -63,6 +69,7 @@ export class ChartModel {
   private count = 0
   private history: readonly HistoryPoint[] = []
   private columns = DEFAULT_COLUMNS
+  private layers = new Map<string, ScaledLayer>()
 
   /** The plot's pixel columns (the chart's measured width); a series is reduced again when next shown. */
   setColumns(columns: number): void {
@@ -120,7 +127,16 @@ export class ChartModel {
     const series: DrawnSeries[] = shown.map((def) => {
       const scale =
         def.axis === 'left' ? left : def.axis === 'right' ? right : n === 0 ? DEFAULT_SCALE.empty() : this.axisScale([def], smooth, 0.1, DEFAULT_SCALE.empty())
-      return { def, transform: dataTransform(range, scale, svgNumber), polylines: this.track(def, smooth).polylines() }
+      const current = dataMapping(range, scale)
+      let layer = this.layers.get(def.key)
+      if (!layer) this.layers.set(def.key, (layer = new ScaledLayer()))
+      const reference = layer.reference(current)
+      return {
+        def,
+        transform: mappingMatrix(reference),
+        layerTransform: layerTransform(current, reference, CHART.width, CHART.height),
+        polylines: this.track(def, smooth).polylines(),
+      }
     })
     const legend = SERIES.map((def) => ({ def, visible: visible.has(def.key), latest: visible.has(def.key) ? this.track(def, smooth).latest() : null }))
 

@@ -5,7 +5,7 @@ import {
   chartX,
   chartY,
   cursorLabel,
-  dataTransform,
+  dataMapping,
   niceScale,
   paddedScale,
   rpeFill,
@@ -86,11 +86,11 @@ describe('mappings', () => {
     expect(chartY(6, { min: 5, max: 5, step: 1 })).toBe(8)
   })
 
-  it('the data transform maps (second, value) as the two mappings do', () => {
-    const m = /matrix\(([^)]*)\)/.exec(dataTransform(range, scale, svgNumber))?.[1].split(' ').map(Number) ?? []
+  it('the data mapping maps (second, value) as the two mappings do', () => {
+    const m = dataMapping(range, scale)
     for (const [s, v] of [[-45, 500], [30, 1234], [120, 3500]]) {
-      expect(m[0] * s + m[4]).toBeCloseTo(chartX(s, range), 2)
-      expect(m[3] * v + m[5]).toBeCloseTo(chartY(v, scale), 2)
+      expect(m.x.scale * s + m.x.offset).toBeCloseTo(chartX(s, range), 9)
+      expect(m.y.scale * v + m.y.offset).toBeCloseTo(chartY(v, scale), 9)
     }
   })
 
@@ -107,6 +107,13 @@ describe('ticks and labels', () => {
     [300, 60],
     [900, 120],
     [901, 300],
+    [3600, 300],
+    // Longer spans keep to 12 intervals, so that the labels never run into each other.
+    [3601, 600],
+    [10_800, 900],
+    [10_801, 1800],
+    [43_200, 3600],
+    [43_201, 7200],
   ])('a span of %d s has ticks every %d s', (span, step) => {
     expect(timeInterval(span)).toBe(step)
   })

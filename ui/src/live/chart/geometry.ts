@@ -1,5 +1,6 @@
 // Geometry of the combined chart in view-box units: the plot area, the nice
 // value scales, the time and value mappings and the ticks.
+import type { Mapping } from './scaledLayer'
 
 export const CHART = { width: 900, height: 320, left: 58, right: 842, top: 8, bottom: 292 } as const
 const PLOT_WIDTH = CHART.right - CHART.left
@@ -57,12 +58,11 @@ export function secondAt(x: number, range: Extent): number {
 }
 
 /** The SVG transform that maps (second, value) to view-box units, built from the two mappings. */
-export function dataTransform(range: Extent, scale: Scale, svg: (x: number, d: number) => string): string {
+/** The mapping of (second, value) to view-box units for the time range and a value scale. */
+export function dataMapping(range: Extent, scale: Scale): Mapping {
   const e = chartX(0, range)
-  const a = chartX(1, range) - e
   const f = chartY(0, scale)
-  const d = chartY(1, scale) - f
-  return `matrix(${svg(a, 6)} 0 0 ${svg(d, 6)} ${svg(e, 3)} ${svg(f, 3)})`
+  return { x: { scale: chartX(1, range) - e, offset: e }, y: { scale: chartY(1, scale) - f, offset: f } }
 }
 
 /** The values from the scale's minimum to its maximum by its step. */
@@ -78,12 +78,17 @@ export function valueTicks(scale: Scale): number[] {
   return ticks
 }
 
+/** Time ticks a long span gets at most: more labels would run into each other. */
+const MAX_LONG_INTERVALS = 12
+const LONG_STEPS = [300, 600, 900, 1800, 3600]
+
 /** Seconds between time ticks for a time span. */
 export function timeInterval(span: number): number {
   if (span <= 120) return 30
   if (span <= 300) return 60
   if (span <= 900) return 120
-  return 300
+  const step = LONG_STEPS.find((k) => span / k <= MAX_LONG_INTERVALS)
+  return step ?? Math.ceil(span / MAX_LONG_INTERVALS / 3600) * 3600
 }
 
 /** Whole multiples of the interval within the range. */

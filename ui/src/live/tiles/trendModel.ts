@@ -3,9 +3,12 @@
 // line are written in (second, value) units and placed by one transform; the
 // dots in chunks of TREND_CHUNK points, the line reduced to the plot's columns
 // (trendLine.ts), so a new breath writes only the last chunk of each. The
-// factor of the moment (weight, air pressure) is part of the transform. Dots
-// outside the value range are clipped at the plot's edge.
-import { svgNumber } from '../chart/svgNumber'
+// factor of the moment (weight, air pressure) is part of the transform. The
+// transform is a reference kept over many breaths, and a CSS transform of
+// the plot's layer moves the drawing onto the current axes (see
+// ../chart/scaledLayer.ts), so a breath does not lay out every dot again.
+// Dots outside the value range are clipped at the plot's edge.
+import { ScaledLayer, layerTransform, mappingMatrix } from '../chart/scaledLayer'
 import type { HistoryPoint } from './historyPoint'
 import { TREND, trendTimeSpan, trendTimeTicks, trendX, trendY, type TimeSpan } from './trendGeometry'
 import { trendExtractors, type TrendContext } from './trendExtractors'
@@ -20,8 +23,10 @@ export interface TrendPlot {
   range: TrendRange
   grid: { y: number; value: number }[]
   xTicks: { x: number; label: string }[]
-  /** Maps (second, unscaled value) to view-box units. */
+  /** Maps (second, unscaled value) to view-box units at the layer's reference axes. */
   transform: string
+  /** CSS transform of the layer (the whole view box, origin top left) onto the current axes. */
+  layerTransform: string
   /** Zero-length segments, drawn as dots by round line caps, one text per chunk. */
   dots: string[]
   /** The running mean reduced to the plot's columns, one text per chunk. */
@@ -40,6 +45,7 @@ export class TrendModel {
   private count = 0
   private dotChunks: string[] = []
   private openDots = ''
+  private layer = new ScaledLayer()
 
   /** Takes in the breaths added since the last call for the tile `key`. */
   sync(key: string, history: readonly HistoryPoint[]): void {
@@ -53,6 +59,7 @@ export class TrendModel {
       this.line = new TrendLine(this.series)
       this.dotChunks = []
       this.openDots = ''
+      this.layer.reset()
       this.count = 0
       this.key = key
     }
@@ -87,6 +94,8 @@ export class TrendModel {
     const a = trendX(1, span) - e
     const d = (trendY(range.hi, range) - trendY(range.lo, range)) / (range.hi - range.lo)
     const f = trendY(range.lo, range) - d * range.lo
+    const current = { x: { scale: a, offset: e }, y: { scale: d * factor, offset: f } }
+    const reference = this.layer.reference(current)
     const open = this.openDots !== ''
     const mid = (range.lo + range.hi) / 2
     return {
@@ -95,7 +104,8 @@ export class TrendModel {
       range,
       grid: [range.lo, mid, range.hi].map((value) => ({ y: trendY(value, range), value })),
       xTicks: trendTimeTicks(span).map((tick) => ({ x: trendX(tick.t, span), label: tick.label })),
-      transform: `matrix(${svgNumber(a, 6)} 0 0 ${svgNumber(d * factor, 6)} ${svgNumber(e, 3)} ${svgNumber(f, 3)})`,
+      transform: mappingMatrix(reference),
+      layerTransform: layerTransform(current, reference, TREND.width, TREND.height),
       dots: open ? [...this.dotChunks, this.openDots] : this.dotChunks,
       lines: this.line.paths(),
       times: s.t.subarray(0, s.count),
