@@ -22,6 +22,10 @@ function sharedChunk(id: string): string | undefined {
 export default defineConfig({
   plugins: [vue(), tailwindcss(), dropEmptyCssLayersPlugin()],
   define: {
+    // Every component uses the Composition API; the Options API stays out of the runtime.
+    __VUE_OPTIONS_API__: false,
+    __VUE_PROD_DEVTOOLS__: false,
+    __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: false,
     __APP_VERSION__: JSON.stringify(pkg.version),
     // vue-i18n: composition API only, messages compiled to an AST at run
     // time (no eval, so the page's script-src 'self' policy holds).
@@ -31,6 +35,9 @@ export default defineConfig({
     __INTLIFY_DROP_MESSAGE_COMPILER__: false,
     __INTLIFY_PROD_DEVTOOLS__: false,
   },
+  // Message tables as JSON.parse of one string: the engine reads that quicker
+  // than the same object written out as a script.
+  json: { stringify: true },
   build: {
     // The program embeds these files; keep them self-contained.
     assetsInlineLimit: 0,

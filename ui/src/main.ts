@@ -5,8 +5,14 @@ import App from './frame/App.vue'
 import { reportFirstScreen } from './frame/firstScreen'
 import { i18n, startLocale } from './frame/locale'
 import { createAppRouter } from './router'
+import { loadDashboard } from './router/routes'
+import { isLicenseAccepted } from './terms/licenseAcceptance'
 
 installBridge()
+// A start after the first one opens on the dashboard: its module loads while
+// the first route asks the back end for the persons. A first start shows the
+// setup, which comes with the interface.
+if (isLicenseAccepted()) void loadDashboard().catch(() => {})
 const router = createAppRouter()
 // Installing the router starts the first navigation, whose guard asks the
 // back end whether a person exists. The interface mounts in a later task, so

@@ -1,12 +1,15 @@
 import type { RouteRecordRaw } from 'vue-router'
-import Dashboard from '../dashboard/Dashboard.vue'
 import Setup from '../setup/Setup.vue'
 
-// The two screens a start opens on, the dashboard and the first-run setup,
-// come with the interface; every other screen is loaded the first time it is
-// opened.
+// The first-run setup comes with the interface; every other screen is loaded
+// the first time it is opened. The dashboard, the screen of every later
+// start, is asked for as soon as the interface starts (see main.ts), so it
+// loads while the first route is resolved.
+/** The dashboard's screen; the module is fetched once. */
+export const loadDashboard = () => import('../dashboard/Dashboard.vue')
+
 export const routes: RouteRecordRaw[] = [
-  { path: '/', name: 'dashboard', component: Dashboard },
+  { path: '/', name: 'dashboard', component: loadDashboard },
   { path: '/sessions', name: 'sessions', component: () => import('../sessions/Sessions.vue') },
   { path: '/sessions/:id', name: 'session-detail', component: () => import('../sessions/SessionDetail.vue') },
   { path: '/calibration', name: 'calibration', component: () => import('../calibration/Calibration.vue') },

@@ -74,10 +74,9 @@ describe('routes', () => {
     expect(router.resolve(path).name).toBe(name)
   })
 
-  it('the screens a start opens on (dashboard, first-run setup) are part of the main script; every other loads on first use', () => {
+  it('the first-run setup is part of the main script; every other screen loads on first use', () => {
     for (const route of routes) {
-      const opensAStart = route.name === 'dashboard' || route.name === 'setup'
-      expect(typeof route.component, String(route.name)).toBe(opensAStart ? 'object' : 'function')
+      expect(typeof route.component, String(route.name)).toBe(route.name === 'setup' ? 'object' : 'function')
     }
   })
 })
