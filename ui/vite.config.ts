@@ -27,12 +27,12 @@ export default defineConfig({
     __VUE_PROD_DEVTOOLS__: false,
     __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: false,
     __APP_VERSION__: JSON.stringify(pkg.version),
-    // vue-i18n: composition API only, messages compiled to an AST at run
-    // time (no eval, so the page's script-src 'self' policy holds).
+    // vue-i18n: composition API only; messages are compiled by our own
+    // compiler (src/frame/messageFormat.ts), so the library's stays out.
     __VUE_I18N_FULL_INSTALL__: true,
     __VUE_I18N_LEGACY_API__: false,
     __INTLIFY_JIT_COMPILATION__: true,
-    __INTLIFY_DROP_MESSAGE_COMPILER__: false,
+    __INTLIFY_DROP_MESSAGE_COMPILER__: true,
     __INTLIFY_PROD_DEVTOOLS__: false,
   },
   // Message tables as JSON.parse of one string: the engine reads that quicker

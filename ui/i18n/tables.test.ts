@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createI18n } from 'vue-i18n'
+import { compileMessage } from '../src/frame/messageFormat'
 import { de as german } from './de'
 import { en as english } from './en'
 
@@ -30,7 +31,7 @@ const NAMESPACES: [string, number][] = [
 ]
 
 function i18nFor(locale: 'en' | 'de') {
-  return createI18n({ legacy: false, locale, fallbackLocale: 'en', messages, missingWarn: false, fallbackWarn: false }).global
+  return createI18n({ legacy: false, locale, fallbackLocale: 'en', messages, missingWarn: false, fallbackWarn: false, messageCompiler: compileMessage }).global
 }
 
 describe('message tables', () => {
@@ -117,6 +118,7 @@ describe('message tables', () => {
       locale: 'de',
       fallbackLocale: 'en',
       messages: { en: { only: { english: 'English only' } }, de: {} },
+      messageCompiler: compileMessage,
       missingWarn: false,
       fallbackWarn: false,
     }).global

@@ -14,3 +14,13 @@ window.ventaloraBackend = new Promise(function (resolve, reject) {
 })
 // Its failure is reported once the bridge takes the promise over.
 window.ventaloraBackend.catch(function () {})
+
+// The page's first use of local storage opens the profile's store. Here,
+// while the interface's modules are still loading, that takes a millisecond
+// or two; left to the interface's first setting it can fall in the engine's
+// first frame and hold the page up for some twenty milliseconds.
+try {
+  window.localStorage.getItem('ventalora:locale')
+} catch (e) {
+  // A store that cannot be read is handled where the settings are read.
+}

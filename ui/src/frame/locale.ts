@@ -5,6 +5,7 @@
 import { createI18n } from 'vue-i18n'
 import { en, FALLBACK_LOCALE, isLocale, loadMessages, type Locale } from '../../i18n'
 import { logger } from './logger'
+import { compileMessage } from './messageFormat'
 import { readSetting, writeSetting } from './storage'
 
 export const LOCALE_KEY = 'ventalora:locale'
@@ -21,6 +22,7 @@ export const i18n = createI18n({
   locale: FALLBACK_LOCALE,
   fallbackLocale: FALLBACK_LOCALE,
   messages: { [FALLBACK_LOCALE]: en },
+  messageCompiler: compileMessage,
 })
 
 export function currentLocale(): Locale {
