@@ -31,7 +31,11 @@ line, once the page has settled.
 Prints every run, the median of each side, and for each measure one line
 "ratio NAME MEDIAN": the median over the pairs of ours divided by bare.
 
-    python3 bench/window/startup.py [--runs N] [--program PATH] [--bare PATH]
+With --home-template FOLDER every fresh home starts as a copy of FOLDER (made
+by bench/window/returning_home.mjs: terms accepted, one person), so the
+program opens on the dashboard as on any later start.
+
+    python3 bench/window/startup.py [--runs N] [--program PATH] [--bare PATH] [--home-template FOLDER]
 """
 
 import argparse
@@ -57,6 +61,10 @@ def parse_args():
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after the line before memory is read")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for the line")
     parser.add_argument("--cold-gl-cache", action="store_true", help="a fresh OpenGL shader cache for every run")
+    parser.add_argument(
+        "--home-template",
+        help="a home folder copied into every fresh home (for a returning start: bench/window/returning_home.mjs makes one)",
+    )
     parser.add_argument("--program", default=str(ROOT / "build" / "ventalora"))
     parser.add_argument("--bare", default=str(ROOT / "build" / "bench_bare_view"))
     return parser.parse_args()
@@ -109,10 +117,14 @@ def resident_kib(pids: list[int]) -> int:
     return total
 
 
-def start_once(binary: str, gl_cache: Path | None, timeout: float, settle: float) -> tuple[float, int]:
+def start_once(
+    binary: str, gl_cache: Path | None, timeout: float, settle: float, template: Path | None
+) -> tuple[float, int]:
     """Seconds from spawn to the line, and KiB resident after settling."""
     home = Path(tempfile.mkdtemp(prefix="ventalora-startup-"))
-    (home / "data").mkdir()
+    if template:
+        shutil.copytree(template, home, dirs_exist_ok=True, ignore=shutil.ignore_patterns("mesa_shader_cache"))
+    (home / "data").mkdir(exist_ok=True)
     gl_cache = gl_cache or home / "gl-cache"
     log = []
     ready = threading.Event()
@@ -163,12 +175,17 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"not built: {path}")
 
+    template = Path(args.home_template) if args.home_template else None
+    if template and not (template / "data").is_dir():
+        sys.exit(f"not a home folder with a data folder: {template}")
     shared_gl_cache = None if args.cold_gl_cache else Path(tempfile.mkdtemp(prefix="ventalora-gl-cache-"))
     sides = {"ours": args.program, "bare": args.bare}
     results = {"ours": [], "bare": []}
     for pair in range(args.warmup + args.runs):
         order = ["bare", "ours"] if pair % 2 == 0 else ["ours", "bare"]
-        measured = {side: start_once(sides[side], shared_gl_cache, args.timeout, args.settle) for side in order}
+        measured = {
+            side: start_once(sides[side], shared_gl_cache, args.timeout, args.settle, template) for side in order
+        }
         counted = pair >= args.warmup
         label = f"run {pair - args.warmup + 1}" if counted else "warm-up"
         print(
