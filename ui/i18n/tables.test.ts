@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
+import { baseCompile } from '@intlify/message-compiler'
 import { createI18n } from 'vue-i18n'
 import { compileMessage } from '../src/frame/messageFormat'
 import { de as german } from './de'
@@ -75,6 +76,36 @@ describe('message tables', () => {
     } finally {
       warn.mockRestore()
       error.mockRestore()
+    }
+  })
+
+  // The library's own reading: each text compiled to its syntax tree by the
+  // library's compiler and evaluated by the library.
+  function libraryFor(locale: 'en' | 'de') {
+    const tree = (table: Map<string, string>) => {
+      const out: Tree = {}
+      for (const [key, text] of table) {
+        const path = key.split('.')
+        let node = out
+        for (const part of path.slice(0, -1)) node = (node[part] ??= {}) as Tree
+        node[path[path.length - 1]] = baseCompile(text, { jit: true, location: false }).ast as unknown as string
+      }
+      return out
+    }
+    return createI18n({ legacy: false, locale, fallbackLocale: 'en', messages: { en: tree(en), de: tree(de) } }).global
+  }
+
+  it.each(['en', 'de'] as const)("%s texts read the same through our compiler as through the library's", (locale) => {
+    const ours = i18nFor(locale).t
+    const library = libraryFor(locale).t
+    for (const [key, text] of locale === 'en' ? en : de) {
+      // A fresh object for every call: the library writes the count into it.
+      const params = () => Object.fromEntries((text.match(/\{(\w+)\}/g) ?? []).map((p) => [p.slice(1, -1), `<${p}>`]))
+      if (text.includes('|')) {
+        for (const count of [0, 1, 2]) expect(ours(key, params(), count), key).toBe(library(key, params(), count))
+      } else {
+        expect(ours(key, params()), key).toBe(library(key, params()))
+      }
     }
   })
 
