@@ -57,13 +57,18 @@ class TaskHandle {
   std::shared_ptr<detail::AbortState> state_;
 };
 
-// Starts a detached task on `executor`: an awaitable or a callable returning
-// one. An exception escaping the task is logged, not rethrown.
+// Starts a detached task on a strand of `executor`: an awaitable or a
+// callable returning one. An exception escaping the task is logged, not
+// rethrown. The strand keeps the task's own steps from running at the same
+// time on two threads of the pool: the branches of a race (`a || b`) run as
+// tasks of their own, and the cancellation the winner sends the loser must
+// not meet the loser's completion on another thread.
 template <class Executor, class F>
 void spawn(const Executor& executor, F&& task) {
-  boost::asio::co_spawn(executor, std::forward<F>(task), [](std::exception_ptr error, auto&&...) {
-    if (error) detail::log_task_failure(error);
-  });
+  boost::asio::co_spawn(boost::asio::make_strand(executor), std::forward<F>(task),
+                        [](std::exception_ptr error, auto&&...) {
+                          if (error) detail::log_task_failure(error);
+                        });
 }
 
 // Starts a detached task on a strand of `executor` that can be aborted
@@ -119,12 +124,13 @@ void Runtime::spawn(F&& task) {
   runtime::spawn(executor(), std::forward<F>(task));
 }
 
-// Runs `task` on `executor` and blocks the calling thread until it finishes,
-// returning its value or rethrowing its exception. For the main thread and
-// tests; never call it on a thread of the pool that runs `task`.
+// Runs `task` on a strand of `executor` (as spawn() does) and blocks the
+// calling thread until it finishes, returning its value or rethrowing its
+// exception. For the main thread and tests; never call it on a thread of the
+// pool that runs `task`.
 template <class T, class Executor>
 T block_on(const Executor& executor, boost::asio::awaitable<T> task) {
-  return boost::asio::co_spawn(executor, std::move(task), boost::asio::use_future).get();
+  return boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task), boost::asio::use_future).get();
 }
 
 }  // namespace ventalora::runtime

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,41 @@ TEST(Runtime, AbortWhileTheTaskRunsTakesEffectWhenItNextWaits) {
   while (!task.is_finished()) std::this_thread::yield();
   EXPECT_EQ(rx.recv_blocking(), std::optional<int>(0));
   EXPECT_EQ(rx.recv_blocking(), std::nullopt);  // 1 was never delivered
+}
+
+// A task waiting on the first of two channels (a || b) while both deliver at
+// once from other threads: the losing wait is cancelled while its own
+// completion may be under way. Every round must end with one winner and no
+// harm to the process (the pool has four threads, so the two completions can
+// meet on two of them).
+TEST(Runtime, ARaceOfTwoWaitsEndsCleanlyWhenBothCompleteAtOnce) {
+  using boost::asio::experimental::awaitable_operators::operator||;
+  Runtime rt(4, 1);
+  for (int round = 0; round < 2000; ++round) {
+    auto [a_tx, a_rx] = channel<int>(1);
+    auto [b_tx, b_rx] = channel<int>(1);
+    std::promise<std::size_t> winner;
+    auto won = winner.get_future();
+    rt.spawn([a = std::move(a_rx), b = std::move(b_rx), &winner]() mutable -> awaitable<void> {
+      auto race = a.recv() || b.recv();
+      auto outcome = co_await std::move(race);
+      winner.set_value(outcome.index());
+    });
+    std::atomic<int> ready{0};
+    auto deliver = [&ready](Sender<int>& tx) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+      (void)tx.try_send(1);
+    };
+    // Give the task a moment to start waiting on both, then deliver to both.
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    std::thread first(deliver, std::ref(a_tx));
+    std::thread second(deliver, std::ref(b_tx));
+    first.join();
+    second.join();
+    ASSERT_EQ(won.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "round " << round;
+    EXPECT_LT(won.get(), 2U);
+  }
 }
 
 }  // namespace
