@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "app/support/live_app_fixture.h"
@@ -33,7 +34,7 @@ class Kvx1InSlot : public LiveApp {
   // Connects the device (its 500 ms wait on the manual clock) and puts it in
   // the slot.
   void connect() {
-    auto pending = boost::asio::co_spawn(rt.executor(), connected_info(), boost::asio::use_future);
+    auto pending = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), connected_info(), boost::asio::use_future);
     if (!clock->wait_for_sleepers(1)) throw std::runtime_error("connect did not wait");
     clock->advance(std::chrono::milliseconds(500));
     const ble::DeviceInfo info = pending.get();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "app/support/live_app_fixture.h"
@@ -28,7 +29,7 @@ class TrainerInSlot : public LiveApp {
   void attach(ventalora::testing::FakeTrainer::Options options = {}) {
     trainer = std::make_unique<ventalora::testing::FakeTrainer>("AA:BB:CC:DD:EE:10", options);
     trainer->connect();
-    auto attached = boost::asio::co_spawn(rt.executor(), set_up(), boost::asio::use_future).get();
+    auto attached = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), set_up(), boost::asio::use_future).get();
     if (!attached) throw std::runtime_error("the trainer was not attached");
     setup_writes = trainer->control_point_writes().size();
   }
