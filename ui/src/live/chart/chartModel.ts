@@ -25,7 +25,7 @@ import {
 } from './geometry'
 import { SERIES, type SeriesDef } from './series'
 import { DEFAULT_COLUMNS } from './pixelColumns'
-import { ScaledLayer, layerTransform, mappingMatrix } from './scaledLayer'
+import { ScaledLayer } from './scaledLayer'
 import { SeriesTrack } from './seriesTrack'
 import { svgNumber } from './svgNumber'
 import { perHistory } from '../tiles/perHistory'
@@ -127,16 +127,9 @@ export class ChartModel {
     const series: DrawnSeries[] = shown.map((def) => {
       const scale =
         def.axis === 'left' ? left : def.axis === 'right' ? right : n === 0 ? DEFAULT_SCALE.empty() : this.axisScale([def], smooth, 0.1, DEFAULT_SCALE.empty())
-      const current = dataMapping(range, scale)
       let layer = this.layers.get(def.key)
       if (!layer) this.layers.set(def.key, (layer = new ScaledLayer()))
-      const reference = layer.reference(current)
-      return {
-        def,
-        transform: mappingMatrix(reference),
-        layerTransform: layerTransform(current, reference, CHART.width, CHART.height),
-        polylines: this.track(def, smooth).polylines(),
-      }
+      return { def, ...layer.place(dataMapping(range, scale), CHART.width, CHART.height), polylines: this.track(def, smooth).polylines() }
     })
     const legend = SERIES.map((def) => ({ def, visible: visible.has(def.key), latest: visible.has(def.key) ? this.track(def, smooth).latest() : null }))
 

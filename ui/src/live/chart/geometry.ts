@@ -57,7 +57,6 @@ export function secondAt(x: number, range: Extent): number {
   return range.lo + ((x - CHART.left) / PLOT_WIDTH) * (range.hi - range.lo || 1)
 }
 
-/** The SVG transform that maps (second, value) to view-box units, built from the two mappings. */
 /** The mapping of (second, value) to view-box units for the time range and a value scale. */
 export function dataMapping(range: Extent, scale: Scale): Mapping {
   const e = chartX(0, range)

@@ -70,6 +70,12 @@ export class ScaledLayer {
     return this.ref
   }
 
+  /** The drawing's transform at its reference and its layer's transform onto `current`, for a view box of `width` × `height`. */
+  place(current: Mapping, width: number, height: number): { transform: string; layerTransform: string } {
+    const reference = this.reference(current)
+    return { transform: mappingMatrix(reference), layerTransform: layerTransform(current, reference, width, height) }
+  }
+
   reset(): void {
     this.ref = null
   }

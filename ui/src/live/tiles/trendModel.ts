@@ -8,7 +8,7 @@
 // the plot's layer moves the drawing onto the current axes (see
 // ../chart/scaledLayer.ts), so a breath does not lay out every dot again.
 // Dots outside the value range are clipped at the plot's edge.
-import { ScaledLayer, layerTransform, mappingMatrix } from '../chart/scaledLayer'
+import { ScaledLayer } from '../chart/scaledLayer'
 import type { HistoryPoint } from './historyPoint'
 import { TREND, trendTimeSpan, trendTimeTicks, trendX, trendY, type TimeSpan } from './trendGeometry'
 import { trendExtractors, type TrendContext } from './trendExtractors'
@@ -94,8 +94,6 @@ export class TrendModel {
     const a = trendX(1, span) - e
     const d = (trendY(range.hi, range) - trendY(range.lo, range)) / (range.hi - range.lo)
     const f = trendY(range.lo, range) - d * range.lo
-    const current = { x: { scale: a, offset: e }, y: { scale: d * factor, offset: f } }
-    const reference = this.layer.reference(current)
     const open = this.openDots !== ''
     const mid = (range.lo + range.hi) / 2
     return {
@@ -104,8 +102,7 @@ export class TrendModel {
       range,
       grid: [range.lo, mid, range.hi].map((value) => ({ y: trendY(value, range), value })),
       xTicks: trendTimeTicks(span).map((tick) => ({ x: trendX(tick.t, span), label: tick.label })),
-      transform: mappingMatrix(reference),
-      layerTransform: layerTransform(current, reference, TREND.width, TREND.height),
+      ...this.layer.place({ x: { scale: a, offset: e }, y: { scale: d * factor, offset: f } }, TREND.width, TREND.height),
       dots: open ? [...this.dotChunks, this.openDots] : this.dotChunks,
       lines: this.line.paths(),
       times: s.t.subarray(0, s.count),
