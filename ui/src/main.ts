@@ -1,6 +1,7 @@
 import { createApp } from 'vue'
 import './style.css'
 import { installBridge } from './bridge'
+import { preloadDeferredParts } from './dashboard/deferredParts'
 import App from './frame/App.vue'
 import { reportFirstScreen } from './frame/firstScreen'
 import { i18n, startLocale } from './frame/locale'
@@ -21,4 +22,6 @@ const router = createAppRouter()
 const app = createApp(App).use(router).use(i18n)
 const nextTask = new Promise((resolve) => setTimeout(resolve))
 void Promise.all([startLocale(), nextTask]).then(() => app.mount('#app'))
-void reportFirstScreen(router)
+// The dashboard's dialogs and live view load once the first screen is shown
+// (a part that could not load then is asked for again when it opens).
+void reportFirstScreen(router).then(() => preloadDeferredParts().catch(() => {}))

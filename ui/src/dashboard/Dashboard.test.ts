@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
 import { i18n, loadLocaleMessages } from '../frame/locale'
 import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
@@ -11,6 +11,11 @@ import { setMusicEnvironment } from '../music/sessionMusic'
 import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
 import { vo2masterStore } from '../devices/vo2master'
 import Dashboard from './Dashboard.vue'
+import { preloadDeferredParts } from './deferredParts'
+
+// The dialogs and the live view load as modules of their own, as after the
+// first screen in the program.
+beforeAll(() => preloadDeferredParts())
 
 enableAutoUnmount(afterEach)
 

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { i18n } from '../frame/locale'
 import { fakeBackend } from '../testing/fakeBackend'
@@ -6,8 +6,13 @@ import { createDeviceState, deviceState } from './deviceState'
 import { resetDeviceModule, stopScanning } from './scan'
 import { resetVo2MasterModule, vo2masterStore } from './vo2master'
 import DeviceCards from './DeviceCards.vue'
+import { preloadDeferredParts } from '../dashboard/deferredParts'
 import DevicePicker from './DevicePicker.vue'
 import DeviceStatus from './DeviceStatus.vue'
+
+// The dialogs and the live view load as modules of their own, as after the
+// first screen in the program.
+beforeAll(() => preloadDeferredParts())
 
 enableAutoUnmount(afterEach)
 
