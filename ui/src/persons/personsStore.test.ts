@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { VentaloraBridge } from '../bridge'
-import { loadPersons, personsStore, reloadPersons, switchActivePerson } from './personsStore'
+import { listPersonsAtStart, loadPersons, personsStore, reloadPersons, switchActivePerson } from './personsStore'
 
 function person(id: string, isActive = false) {
   return { id, name: `P ${id}`, isActive }
@@ -31,6 +31,17 @@ describe('loading persons at start', () => {
     expect(invoke).toHaveBeenCalledWith('list_persons', {})
     expect(personsStore.persons.map((p) => p.id)).toEqual(list.map((p) => p.id))
     expect(personsStore.activePerson?.id ?? null).toBe(activeId)
+  })
+
+  it('takes the list the first navigation read instead of asking again, and asks itself on a later load', async () => {
+    const invoke = answer(async () => JSON.stringify([person('a', true)]))
+    const checked = await listPersonsAtStart()
+    await loadPersons()
+    expect(checked.map((p) => p.id)).toEqual(['a'])
+    expect(personsStore.activePerson?.id).toBe('a')
+    expect(invoke.mock.calls.filter(([name]) => name === 'list_persons')).toHaveLength(1)
+    await loadPersons()
+    expect(invoke.mock.calls.filter(([name]) => name === 'list_persons')).toHaveLength(2)
   })
 
   it('makes the first person active in the store when none is marked, so a recording has a person', async () => {

@@ -56,6 +56,16 @@ export async function setActivePerson(personId: string): Promise<void> {
 }
 
 let started: Promise<void> | null = null
+// The list the first navigation's check read, handed on to the start-up load
+// so that the program is asked once.
+let readAtStart: Promise<Person[]> | null = null
+
+/** Reads the list for the first navigation's check; the start-up load that
+ *  follows takes this answer instead of asking again. */
+export function listPersonsAtStart(): Promise<Person[]> {
+  readAtStart = listPersons()
+  return readAtStart
+}
 
 /** Loads the list at start: the active person is the one marked active, else
  *  the first, else none. The first person taken so is also made active in the
@@ -64,7 +74,9 @@ let started: Promise<void> | null = null
 export function loadPersons(): Promise<void> {
   started = (async () => {
     try {
-      const persons = await listPersons()
+      const read = readAtStart ?? listPersons()
+      readAtStart = null
+      const persons = await read
       personsStore.persons = persons
       const marked = persons.find((p) => p.isActive)
       if (marked || persons.length === 0) {

@@ -1,5 +1,5 @@
 import { createRouter, createWebHashHistory, createWebHistory, type RouterHistory } from 'vue-router'
-import { listPersons } from '../persons/personsStore'
+import { listPersonsAtStart } from '../persons/personsStore'
 import { routes } from './routes'
 import { createSetupRedirect } from './setupRedirect'
 
@@ -25,6 +25,6 @@ export function createAppHistory(): RouterHistory {
 
 export function createAppRouter(history: RouterHistory = createAppHistory()) {
   const router = createRouter({ history, routes })
-  router.beforeEach(createSetupRedirect(listPersons))
+  router.beforeEach(createSetupRedirect(listPersonsAtStart))
   return router
 }
