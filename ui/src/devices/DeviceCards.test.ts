@@ -10,8 +10,8 @@ import { preloadDeferredParts } from '../dashboard/deferredParts'
 import DevicePicker from './DevicePicker.vue'
 import DeviceStatus from './DeviceStatus.vue'
 
-// The dialogs and the live view load as modules of their own, as after the
-// first screen in the program.
+// The cards' dialogs load as modules of their own, as after the first
+// screen in the program.
 beforeAll(() => preloadDeferredParts())
 
 enableAutoUnmount(afterEach)
