@@ -24,8 +24,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <benchmark/benchmark.h>
 
 #include "app/commands/ble_connect.h"
@@ -114,7 +112,7 @@ struct World {
   // sleepers wait (a connect's time limit waits all along).
   template <class T>
   T drive(boost::asio::awaitable<T> task, std::size_t idle = 0) {
-    auto done = boost::asio::co_spawn(rt.executor(), std::move(task), boost::asio::use_future);
+    auto done = runtime::spawn_future(rt.executor(), std::move(task));
     while (done.wait_for(1ms) != std::future_status::ready) {
       if (clock->sleepers() > idle) clock->advance(100ms);
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -124,13 +125,19 @@ void Runtime::spawn(F&& task) {
   runtime::spawn(executor(), std::forward<F>(task));
 }
 
-// Runs `task` on a strand of `executor` (as spawn() does) and blocks the
-// calling thread until it finishes, returning its value or rethrowing its
-// exception. For the main thread and tests; never call it on a thread of the
-// pool that runs `task`.
+// Starts `task` on a strand of `executor` (as spawn() does) and returns the
+// future of its value or exception. For the main thread and tests.
+template <class T, class Executor>
+std::future<T> spawn_future(const Executor& executor, boost::asio::awaitable<T> task) {
+  return boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task), boost::asio::use_future);
+}
+
+// Runs `task` as spawn_future() does and blocks the calling thread until it
+// finishes, returning its value or rethrowing its exception. Never call it on
+// a thread of the pool that runs `task`.
 template <class T, class Executor>
 T block_on(const Executor& executor, boost::asio::awaitable<T> task) {
-  return boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task), boost::asio::use_future).get();
+  return spawn_future(executor, std::move(task)).get();
 }
 
 }  // namespace ventalora::runtime

@@ -1,9 +1,6 @@
 #include <chrono>
 #include <future>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "ble/manager.h"
@@ -73,7 +70,7 @@ TEST_F(Scan, ClassifiesEveryPeripheralInTheAdaptersOrderAndLogsTheCounts) {
 
 TEST_F(Scan, WaitsTheScanTimeOnTheClockBeforeListing) {
   auto hci0 = central->add_adapter("hci0");
-  auto pending = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), manager.scan(2), boost::asio::use_future);
+  auto pending = runtime::spawn_future(rt.executor(), manager.scan(2));
   ASSERT_TRUE(clock->wait_for_sleepers(1));
   EXPECT_TRUE(hci0->scanning());
   hci0->add_peripheral("00:00:00:00:00:09", {"Strap", {kHr}, {}, -40});  // seen during the wait

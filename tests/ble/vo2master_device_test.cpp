@@ -3,9 +3,6 @@
 #include <chrono>
 #include <future>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "ble/manager.h"
@@ -78,7 +75,7 @@ class Vo2MasterDriver : public ::testing::Test {
 TEST_F(Vo2MasterDriver, ConnectSendsTheNineCommandsEachFollowedBy200Ms) {
   device = add();
   auto d = make(4, 1);
-  auto done = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), d->connect(kVo2MasterId), boost::asio::use_future);
+  auto done = runtime::spawn_future(rt.executor(), d->connect(kVo2MasterId));
   // Each write waits 200 ms of the clock before the next one goes out.
   for (std::size_t written = 1; written <= 9; ++written) {
     ASSERT_TRUE(clock->wait_for_sleepers(1));

@@ -8,14 +8,13 @@
 #include <stdexcept>
 #include <string>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "runtime/manual_clock.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -32,8 +31,7 @@ struct DeadlineTest : ::testing::Test {
   }
 
   std::future<std::optional<int>> wait_for(awaitable<int> task, Clock::Duration limit) {
-    return boost::asio::co_spawn(rt.executor(), within<int>(rt.executor(), clock, limit, std::move(task), late()),
-                                 boost::asio::use_future);
+    return spawn_future(rt.executor(), within<int>(rt.executor(), clock, limit, std::move(task), late()));
   }
 
   Runtime rt{2, 1};

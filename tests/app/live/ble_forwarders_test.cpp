@@ -40,7 +40,7 @@ class BleForwarders : public ::testing::Test {
   }
 
   std::future<void> run(boost::asio::awaitable<void> forwarder) {
-    return boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), std::move(forwarder), boost::asio::use_future);
+    return runtime::spawn_future(rt.executor(), std::move(forwarder));
   }
 
   runtime::Runtime rt{2};

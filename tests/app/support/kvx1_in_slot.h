@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/support/live_app_fixture.h"
 #include "ble/kvx1_device.h"
 #include "ble/kvx1_protocol.h"
+#include "runtime/runtime.h"
 
 namespace ventalora::test {
 
@@ -34,7 +32,7 @@ class Kvx1InSlot : public LiveApp {
   // Connects the device (its 500 ms wait on the manual clock) and puts it in
   // the slot.
   void connect() {
-    auto pending = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), connected_info(), boost::asio::use_future);
+    auto pending = runtime::spawn_future(rt.executor(), connected_info());
     if (!clock->wait_for_sleepers(1)) throw std::runtime_error("connect did not wait");
     clock->advance(std::chrono::milliseconds(500));
     const ble::DeviceInfo info = pending.get();

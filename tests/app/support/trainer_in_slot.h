@@ -4,19 +4,16 @@
 // the connect-time trainer setup into the trainer slot, as connecting it
 // from the device screen does.
 #include <chrono>
-#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/support/live_app_fixture.h"
 #include "ble/ftms_setup.h"
 #include "ble/sensor_stream.h"
+#include "runtime/runtime.h"
 #include "support/fake_trainer.h"
 
 namespace ventalora::test {
@@ -29,7 +26,7 @@ class TrainerInSlot : public LiveApp {
   void attach(ventalora::testing::FakeTrainer::Options options = {}) {
     trainer = std::make_unique<ventalora::testing::FakeTrainer>("AA:BB:CC:DD:EE:10", options);
     trainer->connect();
-    auto attached = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), set_up(), boost::asio::use_future).get();
+    auto attached = runtime::block_on(rt.executor(), set_up());
     if (!attached) throw std::runtime_error("the trainer was not attached");
     setup_writes = trainer->control_point_writes().size();
   }

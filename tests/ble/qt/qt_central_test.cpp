@@ -8,9 +8,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "ble/characteristics.h"
@@ -73,7 +70,7 @@ class QtBackend : public ::testing::Test {
   // Runs a step on the runtime while this thread keeps Qt's events going.
   template <class T>
   T run(boost::asio::awaitable<T> task) {
-    auto pending = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), std::move(task), boost::asio::use_future);
+    auto pending = runtime::spawn_future(rt.executor(), std::move(task));
     for (int i = 0; i < 600 && pending.wait_for(50ms) != std::future_status::ready; ++i) {
       QCoreApplication::processEvents();
     }

@@ -11,9 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_future.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -67,7 +64,7 @@ class AnalyserWorld {
   // The task's outcome as a future (results without a default value too).
   template <class T>
   std::future<std::optional<T>> spawn_future(boost::asio::awaitable<T> task) {
-    return boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), wrap(std::move(task)), boost::asio::use_future);
+    return runtime::spawn_future(rt.executor(), wrap(std::move(task)));
   }
 
   // Every call since the last clear(), with the waits in their places.
@@ -111,7 +108,7 @@ class AnalyserWorld {
 // Waits (in real time, as a guard) until `rx` yields an item or closes.
 template <class T>
 std::optional<T> next_of(runtime::Runtime& rt, runtime::Receiver<T>& rx) {
-  auto got = boost::asio::co_spawn(boost::asio::make_strand(rt.executor()), rx.recv(), boost::asio::use_future);
+  auto got = runtime::spawn_future(rt.executor(), rx.recv());
   if (got.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     ADD_FAILURE() << "nothing arrived";
     return std::nullopt;
