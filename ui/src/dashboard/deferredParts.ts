@@ -1,33 +1,32 @@
 // The dashboard's parts that its idle view does not draw: the dialogs, the
 // recording bar, the protocol runner and the live view. Each loads as a
 // module of its own, so a start compiles only what its first screen shows.
-// preloadDeferredParts() loads them all once that screen is up, so none of
-// them waits for its code when it first opens.
+// preloadDeferredParts() loads them all once that screen is up, so each
+// draws at once, in the same tick, when it first opens.
 import { defineAsyncComponent } from 'vue'
 
-const loaders = {
-  calibrationModal: () => import('../calibration/CalibrationModal.vue'),
-  sessionStartDialog: () => import('../protocols/SessionStartDialog.vue'),
-  metricsPanel: () => import('../live/tiles/MetricsPanel.vue'),
-  protocolRunner: () => import('../live/ProtocolRunner.vue'),
-  recordingBar: () => import('../live/RecordingBar.vue'),
-  rpePrompt: () => import('../live/RpePrompt.vue'),
-  devicePicker: () => import('../devices/DevicePicker.vue'),
-  powerDiagnosticDialog: () => import('../devices/PowerDiagnosticDialog.vue'),
-  vo2MasterSettingsDialog: () => import('../devices/Vo2MasterSettingsDialog.vue'),
-}
+export const CalibrationModal = defineAsyncComponent(() => import('../calibration/CalibrationModal.vue'))
+export const SessionStartDialog = defineAsyncComponent(() => import('../protocols/SessionStartDialog.vue'))
+export const MetricsPanel = defineAsyncComponent(() => import('../live/tiles/MetricsPanel.vue'))
+export const ProtocolRunner = defineAsyncComponent(() => import('../live/ProtocolRunner.vue'))
+export const RecordingBar = defineAsyncComponent(() => import('../live/RecordingBar.vue'))
+export const RpePrompt = defineAsyncComponent(() => import('../live/RpePrompt.vue'))
+export const DevicePicker = defineAsyncComponent(() => import('../devices/DevicePicker.vue'))
+export const PowerDiagnosticDialog = defineAsyncComponent(() => import('../devices/PowerDiagnosticDialog.vue'))
+export const Vo2MasterSettingsDialog = defineAsyncComponent(() => import('../devices/Vo2MasterSettingsDialog.vue'))
 
-export const CalibrationModal = defineAsyncComponent(loaders.calibrationModal)
-export const SessionStartDialog = defineAsyncComponent(loaders.sessionStartDialog)
-export const MetricsPanel = defineAsyncComponent(loaders.metricsPanel)
-export const ProtocolRunner = defineAsyncComponent(loaders.protocolRunner)
-export const RecordingBar = defineAsyncComponent(loaders.recordingBar)
-export const RpePrompt = defineAsyncComponent(loaders.rpePrompt)
-export const DevicePicker = defineAsyncComponent(loaders.devicePicker)
-export const PowerDiagnosticDialog = defineAsyncComponent(loaders.powerDiagnosticDialog)
-export const Vo2MasterSettingsDialog = defineAsyncComponent(loaders.vo2MasterSettingsDialog)
+// An async wrapper keeps the component its own loader brought in and draws
+// it synchronously from then on; loading a module by any other way still
+// leaves the wrapper's first drawing a tick late. Vue gives the wrapper's
+// loader as __asyncLoader (the deferred parts' test fails should it go).
+type AsyncWrapper = { __asyncLoader: () => Promise<unknown> }
 
-/** Loads every deferred part; resolves once all are in. */
+const parts = [
+  CalibrationModal, SessionStartDialog, MetricsPanel, ProtocolRunner, RecordingBar, RpePrompt,
+  DevicePicker, PowerDiagnosticDialog, Vo2MasterSettingsDialog,
+] as unknown as AsyncWrapper[]
+
+/** Loads every deferred part through its wrapper; resolves once all are in. */
 export async function preloadDeferredParts(): Promise<void> {
-  await Promise.all(Object.values(loaders).map((load) => load()))
+  await Promise.all(parts.map((part) => part.__asyncLoader()))
 }
