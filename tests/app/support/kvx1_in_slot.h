@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 #include "app/support/live_app_fixture.h"
 #include "ble/kvx1_device.h"
 #include "ble/kvx1_protocol.h"

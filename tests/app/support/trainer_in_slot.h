@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 #include "app/support/live_app_fixture.h"
 #include "ble/ftms_setup.h"
 #include "ble/sensor_stream.h"
