@@ -59,6 +59,12 @@ std::optional<std::string> firmware_text(std::span<const std::uint8_t> bytes, bo
   return text;
 }
 
+boost::asio::awaitable<bool> linked(const PeripheralHandle& peripheral) {
+  if (!peripheral) co_return false;
+  auto connected = co_await peripheral->is_connected();
+  co_return connected.value_or(false);
+}
+
 BleResult<PeripheralHandle> find_peripheral(const AdapterHandle& adapter, const std::string& id) {
   if (!adapter) co_return std::unexpected(std::string("BLE adapter not set. Call scan first."));
   auto listed = co_await adapter->peripherals();
@@ -115,7 +121,9 @@ boost::asio::awaitable<std::optional<Notification>> LoopStopped::next(runtime::R
   auto next_or_stop = stream.recv() || wait();
   auto outcome = co_await std::move(next_or_stop);
   if (outcome.index() != 0) co_return std::nullopt;
-  co_return std::move(std::get<0>(outcome));
+  auto notification = std::move(std::get<0>(outcome));
+  if (!notification) stream_ended_ = true;
+  co_return notification;
 }
 
 std::pair<LoopStop, LoopStopped> loop_stop() {

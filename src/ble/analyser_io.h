@@ -41,6 +41,10 @@ std::optional<std::string> firmware_text(std::span<const std::uint8_t> bytes, bo
 // found".
 BleResult<PeripheralHandle> find_peripheral(const AdapterHandle& adapter, const std::string& id);
 
+// Whether the platform still holds a link to the peripheral; false without
+// one, and when the platform cannot say (it no longer knows the device).
+boost::asio::awaitable<bool> linked(const PeripheralHandle& peripheral);
+
 // A connected analyser's record from what it advertises: its name as shown
 // (classify.h's shown_name; `fallback` when it advertises none), the serial
 // number after `serial_prefix` when the name starts with it, its signal
@@ -81,6 +85,10 @@ class LoopStopped {
   // loop was told to stop.
   boost::asio::awaitable<std::optional<Notification>> next(runtime::Receiver<Notification>& stream);
 
+  // True once next() found the stream itself ended: the device's link is
+  // gone (or the platform let go of it).
+  bool stream_ended() const { return stream_ended_; }
+
   // Sends, waiting for room unless the loop is told to stop meanwhile.
   template <class T>
   boost::asio::awaitable<Delivery> deliver(const runtime::Sender<T>& tx, T item) {
@@ -96,6 +104,7 @@ class LoopStopped {
   friend std::pair<LoopStop, LoopStopped> loop_stop();
   explicit LoopStopped(runtime::Receiver<bool> rx) : rx_(std::move(rx)) {}
   runtime::Receiver<bool> rx_;
+  bool stream_ended_ = false;
 };
 
 std::pair<LoopStop, LoopStopped> loop_stop();

@@ -50,6 +50,7 @@ class CalibreDevice final : public AnalyserDriver {
   // Errors: "Not connected", "Characteristic {} not found", "Failed to write
   // stop command: {}" (the record then unchanged).
   boost::asio::awaitable<std::expected<void, std::string>> stop_live() override;
+  boost::asio::awaitable<bool> link_up() override { return linked(peripheral); }
 
   // Error: "Failed to disconnect: {}" (the record then unchanged).
   boost::asio::awaitable<std::expected<void, std::string>> disconnect();

@@ -38,6 +38,9 @@ boost::asio::awaitable<void> calibre_notification_loop(CalibreLoopParts parts) {
       log->debug("Notification from {}: {} bytes", from.text(), value.size());
     }
   }
+  // A lost link ends the breath stream too (the driver's copy of its sender
+  // would keep it open), so the pipeline reports the analyser gone.
+  if (parts.stopped.stream_ended()) parts.breath_tx.close();
   log->info("Notification loop ended");
 }
 

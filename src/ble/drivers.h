@@ -33,6 +33,10 @@ class AnalyserDriver {
   // Sends the stop sequence. The error is the device's own text.
   virtual boost::asio::awaitable<std::expected<void, std::string>> stop_live() = 0;
 
+  // Whether the device is still linked; false once its link is lost (a stop
+  // that failed then failed for want of a device, not by its refusal).
+  virtual boost::asio::awaitable<bool> link_up() = 0;
+
   // A VO2 Master's settings and status for a new recording; none from other
   // analysers.
   virtual std::optional<RecordingSnapshot> recording_snapshot() const { return std::nullopt; }

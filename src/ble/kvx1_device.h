@@ -59,6 +59,7 @@ class Kvx1Device final : public AnalyserDriver {
   // CMD_STOP: {}" (the record then unchanged). The loop runs on until its
   // stream ends or the next start.
   boost::asio::awaitable<std::expected<void, std::string>> stop_live() override;
+  boost::asio::awaitable<bool> link_up() override { return linked(peripheral); }
 
   // Error: "Failed to disconnect: {}" (the record then unchanged).
   boost::asio::awaitable<std::expected<void, std::string>> disconnect();

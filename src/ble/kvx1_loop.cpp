@@ -82,6 +82,9 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
       log->debug("KVX-1 unhandled notify from {}: {} bytes", from.text(), value.size());
     }
   }
+  // A lost link ends the breath stream too (the driver's copy of its sender
+  // would keep it open), so the pipeline reports the analyser gone.
+  if (parts.stopped.stream_ended()) parts.breath_tx.close();
   log->info("KVX-1 notification loop ENDED (received {} notifications total)", total);
   parts.debug_log.write(
       fmt::format("notification loop ENDED — total notifications={} breaths_ok={}", total, breaths_ok));

@@ -35,14 +35,18 @@ boost::asio::awaitable<std::expected<void, std::string>> BleManager::stop_live_m
   co_return co_await spiro.driver->stop_live();
 }
 
+boost::asio::awaitable<bool> BleManager::analyser_link_lost() {
+  if (!spiro.kind) co_return false;
+  if (!spiro.driver) co_return true;
+  co_return !co_await spiro.driver->link_up();
+}
+
 const ConnectedSensor* BleManager::first_sensor(DeviceType type) const {
   for (const auto& [id, sensor] : sensors) {
     if (sensor.info.device_type == type) return &sensor;
   }
   return nullptr;
 }
-
-
 
 const ConnectedSensor* BleManager::sensor_of(std::string_view device_id, DeviceType type) const {
   const ConnectedSensor* sensor = sensors.get(device_id);

@@ -139,6 +139,10 @@ class BleManager {
   // Errors: "Not connected" or the device's own text.
   boost::asio::awaitable<std::expected<void, std::string>> stop_live_mode();
 
+  // True when the slot holds an analyser whose link is gone (or that has no
+  // driver): a failed stop then says nothing about the device's will.
+  boost::asio::awaitable<bool> analyser_link_lost();
+
   // Streams from the connected sensor with this id when it is of the kind,
   // or without an id from the first connected sensor of the kind; none when
   // there is no such sensor.

@@ -154,6 +154,12 @@ boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notif
       logger()->debug("VO2 Master notification from {}: {} bytes", uuid.text(), value.size());
     }
   }
+  // The stream ends with the link: so does the breath stream, so that the
+  // pipeline reports the analyser gone (the cell would keep it open).
+  {
+    std::lock_guard lock(breath_cell->mutex);
+    if (breath_cell->sender) breath_cell->sender->close();
+  }
   logger()->info("VO2 Master notification loop ended");
 }
 

@@ -19,6 +19,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "ble/analyser_io.h"
 #include "ble/device_info.h"
 #include "ble/drivers.h"
 #include "ble/link.h"
@@ -75,6 +76,7 @@ class Vo2MasterDevice final : public AnalyserDriver {
   boost::asio::awaitable<std::expected<LiveStreams, std::string>> start_live(LiveOptions options) override;
   // Unsubscribes the data records; the device keeps recording.
   boost::asio::awaitable<std::expected<void, std::string>> stop_live() override;
+  boost::asio::awaitable<bool> link_up() override { return linked(peripheral_); }
   std::optional<RecordingSnapshot> recording_snapshot() const override;
 
   // Disconnects the peripheral, then tears the record down.

@@ -56,6 +56,10 @@ class LiveDevices {
   // Stops the analyser's streaming; nothing to do without an analyser.
   virtual boost::asio::awaitable<std::expected<void, std::string>> stop_streams() = 0;
 
+  // Whether the analyser's link is gone, so that a failed stop was no
+  // refusal of the device.
+  virtual boost::asio::awaitable<bool> analyser_link_lost() = 0;
+
   // The records of the devices now connected, read in one piece.
   virtual boost::asio::awaitable<DeviceRecords> recording_devices() = 0;
 };

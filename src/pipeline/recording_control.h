@@ -26,8 +26,11 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
                                                                                 RecordingArgs args);
 
 // Clears the recording flag and the model (emitting "metabolic-mode" null),
-// stops the analyser, then finishes the session being recorded, if any.
-// Errors: the texts of LiveDevices::stop_streams (nothing finished then),
+// stops the analyser, then finishes the session being recorded, if any. A
+// stop that fails because the analyser's link is gone is logged and the
+// session is finished all the same.
+// Errors: the texts of LiveDevices::stop_streams when the analyser is still
+// linked and refuses (nothing finished then),
 // "Failed to update session: {e}" (the session stays attached: a later stop
 // finishes it).
 boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState state, json::EventSinkPtr events);

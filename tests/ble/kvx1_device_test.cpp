@@ -302,7 +302,7 @@ TEST_F(Kvx1Driver, AFailedStartLeavesNoSubscriptionOrLoopBehind) {
   EXPECT_TRUE(log.wait_for("KVX-1 notification loop ENDED (received 0 notifications total)", std::chrono::seconds(10)));
 }
 
-TEST_F(Kvx1Driver, APeripheralVanishingWhileSettlingEndsTheStartWithTheWriteError) {
+TEST_F(Kvx1Driver, APeripheralVanishingWhileSettlingEndsTheStartWithTheLookupError) {
   ASSERT_TRUE(connect());
   auto pending = world.spawn_future(device->start_live({}));
   ASSERT_TRUE(world.clock->wait_for_sleepers(1));  // the 300 ms wait
@@ -310,7 +310,8 @@ TEST_F(Kvx1Driver, APeripheralVanishingWhileSettlingEndsTheStartWithTheWriteErro
   world.clock->advance(std::chrono::milliseconds(300));
   auto started = *pending.get();
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error(), "Failed to write CMD_START: Not connected");
+  // The platform forgot the lost device's services.
+  EXPECT_EQ(started.error(), "Characteristic a9358102-510e-4535-a7d1-7feb882915e2 not found");
   EXPECT_FALSE(device->loop_running());
   EXPECT_FALSE(device->breath_sender.has_value());
 
@@ -319,7 +320,7 @@ TEST_F(Kvx1Driver, APeripheralVanishingWhileSettlingEndsTheStartWithTheWriteErro
   manager.spiro = {DeviceType::Kvx1, true, device, world.adapter};
   auto again = world.run(manager.start_live_mode({}));
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "Failed to subscribe to KVX-1 breath: Not connected");
+  EXPECT_EQ(again.error(), "Characteristic a9358101-510e-4535-a7d1-7feb882915e2 not found");
 }
 
 TEST_F(Kvx1Driver, AMissingCommandCharacteristicFailsTheStartAfterTakingBackItsSubscriptions) {

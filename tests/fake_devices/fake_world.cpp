@@ -1,9 +1,12 @@
 #include "fake_devices/fake_world.h"
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -147,12 +150,46 @@ void add_power_meter(FakeWorld& world, FakeAdapter& adapter) {
                              }});
 }
 
-// A smart trainer offering only the Fitness Machine service, at 4 Hz.
+// A smart trainer offering only the Fitness Machine service, at 4 Hz. Its
+// Supported Power Range is 25-2000 W, so a rest stage's 0 W goes out as 25 W.
 void add_trainer(FakeWorld& world, FakeAdapter& adapter) {
-  auto p = testing::add_fake_trainer(adapter, "F0:00:00:00:00:30", "Smart Trainer X1");
+  auto p = testing::add_fake_trainer(adapter, "F0:00:00:00:00:30", "Smart Trainer X1", -55,
+                                     {0x19, 0x00, 0xD0, 0x07, 0x01, 0x00});
   world.schedules.push_back({250ms, [p](std::uint64_t tick) {
                                const auto watts = static_cast<std::int16_t>(180 + 20 * swing(tick, 80));
                                p->notify(ble::uuids::kIndoorBikeData, testing::indoor_bike_bytes(watts, 88.0));
+                             }});
+}
+
+// The ids the cue file names; empty for an empty file (every device).
+std::set<std::string> named_ids(const std::filesystem::path& cue) {
+  std::set<std::string> ids;
+  std::ifstream in(cue);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (!line.empty()) ids.insert(line);
+  }
+  return ids;
+}
+
+// Checks the cue file four times a second and takes the devices it names
+// out of range, or brings them back once it is gone.
+void watch_drop_cue(FakeWorld& world, std::shared_ptr<FakeAdapter> adapter, std::filesystem::path cue) {
+  auto gone = std::make_shared<std::set<std::string>>();  // touched by the schedule's thread only
+  world.schedules.push_back({250ms, [adapter = std::move(adapter), cue = std::move(cue), gone](std::uint64_t) {
+                               std::error_code error;
+                               const bool present = std::filesystem::exists(cue, error);
+                               const std::set<std::string> named = present ? named_ids(cue) : std::set<std::string>{};
+                               for (const auto& p : adapter->in_range()) {
+                                 const bool out = present && (named.empty() || named.contains(p->id()));
+                                 if (out && !gone->contains(p->id())) {
+                                   p->fail_always("connect", "Device out of range");
+                                   p->drop_connection();
+                                   gone->insert(p->id());
+                                 } else if (!out && gone->erase(p->id()) > 0) {
+                                   p->clear_failure("connect");
+                                 }
+                               }
                              }});
 }
 
@@ -189,7 +226,8 @@ std::vector<std::string_view> fake_scenario_names() {
   return out;
 }
 
-std::expected<FakeWorld, std::string> build_fake_world(std::string_view scenarios) {
+std::expected<FakeWorld, std::string> build_fake_world(std::string_view scenarios,
+                                                       std::optional<std::filesystem::path> drop_cue) {
   FakeWorld world;
   auto adapter = world.central->add_adapter("hci0");
   while (!scenarios.empty()) {
@@ -208,6 +246,7 @@ std::expected<FakeWorld, std::string> build_fake_world(std::string_view scenario
     found->build(world, *adapter);
     world.scenarios.emplace_back(name);
   }
+  if (drop_cue) watch_drop_cue(world, adapter, std::move(*drop_cue));
   return world;
 }
 

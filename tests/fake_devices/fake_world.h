@@ -6,6 +6,8 @@
 // end-to-end tests rely on them.
 #include <chrono>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,8 +33,13 @@ struct FakeWorld {
 
 // The world for a comma-separated list of scenario names (white space
 // around a name is ignored; an empty list gives an adapter with no device).
+// With a drop cue, devices go out of range on cue: while that file exists,
+// each device it names (one id a line; an empty file names every device)
+// loses its link and refuses connects; once the file is gone they can be
+// connected again.
 // Error: "Unknown fake Bluetooth scenario: {name} (known: {list})".
-std::expected<FakeWorld, std::string> build_fake_world(std::string_view scenarios);
+std::expected<FakeWorld, std::string> build_fake_world(std::string_view scenarios,
+                                                       std::optional<std::filesystem::path> drop_cue = std::nullopt);
 
 // Every scenario name, in the order the README lists them.
 std::vector<std::string_view> fake_scenario_names();

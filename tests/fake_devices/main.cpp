@@ -1,7 +1,9 @@
 // The fake-devices test program: the real window and back end with scripted
 // devices in place of the platform's Bluetooth and ANT stick. The
 // environment chooses them: VENTALORA_FAKE_BLE and VENTALORA_FAKE_ANT, each a
-// comma-separated list of scenario names (README.md). Never shipped.
+// comma-separated list of scenario names, and VENTALORA_FAKE_BLE_DROP_CUE,
+// the file whose presence takes Bluetooth devices out of range (README.md).
+// Never shipped.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +26,10 @@ std::string env_text(const char* name) {
 
 int main(int argc, char** argv) {
   using namespace ventalora;
-  auto world = fake_devices::build_fake_world(env_text("VENTALORA_FAKE_BLE"));
+  const std::string drop_cue = env_text("VENTALORA_FAKE_BLE_DROP_CUE");
+  auto world = fake_devices::build_fake_world(env_text("VENTALORA_FAKE_BLE"),
+                                              drop_cue.empty() ? std::nullopt
+                                                               : std::optional<std::filesystem::path>(drop_cue));
   if (!world) {
     std::fprintf(stderr, "%s\n", world.error().c_str());
     return 2;

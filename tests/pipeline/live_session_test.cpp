@@ -1,13 +1,16 @@
 #include <chrono>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include "json/event_payloads.h"
 #include "json/time_text.h"
+#include "log/log.h"
 #include "pipeline/preview_control.h"
 #include "pipeline/recording_control.h"
 #include "pipeline/support/live_fixture.h"
+#include "support/log_capture.h"
 
 namespace ventalora::test {
 namespace {
@@ -298,6 +301,33 @@ TEST_F(LiveSession, AFailedAnalyserStopLeavesTheSessionForALaterStop) {
   EXPECT_EQ(session(*id).status, "completed");
   // A further stop has nothing to finish.
   ASSERT_TRUE(run(pipeline::stop_live(state, events)));
+}
+
+TEST_F(LiveSession, AnAnalyserWhoseLinkIsLostMidRecordingStillEndsWithAFinishedSession) {
+  ventalora::testing::LogCapture log{log::kApp};
+  auto link = analyser(ble::DeviceType::Kvx1);
+  ASSERT_TRUE(start_preview());
+  auto id = begin();
+  ASSERT_TRUE(id);
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    clock->advance(std::chrono::seconds(4));
+    ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(n)));
+    ASSERT_TRUE(events->wait_for("breath-data", n));
+  }
+  ASSERT_TRUE(run(state.tasks->drain(*clock, std::chrono::seconds(2))));
+  link->drop_link();
+  ASSERT_TRUE(events->wait_for("device-disconnected", 1));
+
+  // The page stops on the lost analyser: its stop fails, the session is finished anyway.
+  ASSERT_TRUE(run(pipeline::stop_live(state, events)));
+  EXPECT_EQ(link->stops, 1);
+  const db::Session row = session(*id);
+  EXPECT_EQ(row.status, "completed");
+  EXPECT_EQ(row.total_breaths, 3);
+  EXPECT_EQ(row.duration_seconds, 12);
+  EXPECT_FALSE(target.current_session_id->lock_blocking()->has_value());
+  EXPECT_THAT(log.lines(), ::testing::Contains(ventalora::testing::LogLine{
+                               spdlog::level::warn, "The analyser's link is gone; its stop failed: Characteristic 7e5a0003 not found"}));
 }
 
 TEST_F(LiveSession, StopPreviewClearsThePreviewButNotTheSessionId) {

@@ -21,7 +21,8 @@
 // Behaves like a careful platform: reads, writes and subscriptions need a
 // connection, a discovered characteristic and the matching property bit;
 // notify() reaches streams only while the characteristic is subscribed;
-// drop_connection() ends every notification stream as a lost link does.
+// drop_connection() ends every notification stream and forgets the services
+// found, as a lost link does.
 // fail_next(op, text) makes the next call of `op` fail with `text`,
 // fail_always(op, text) every call until clear_failure(op). The op names are
 // those of the call record: "adapters", "start_scan", "stop_scan",
@@ -214,12 +215,15 @@ class FakePeripheral final : public ble::Peripheral, public FakeFailures {
     for (const auto& tx : streams_) (void)tx.try_send(ble::Notification{uuid, value});
     return true;
   }
-  // The link is lost: not connected any more, every stream ends.
+  // The link is lost: not connected any more, every stream ends, and the
+  // services found are forgotten (a connect must discover them again), as
+  // the platform forgets them.
   void drop_connection() {
     std::lock_guard lock(mutex_);
     connected_ = false;
     subscribed_.clear();
     streams_.clear();
+    discovered_.clear();
   }
 
   // ---- What happened.
@@ -402,6 +406,11 @@ class FakeAdapter final : public ble::Adapter, public FakeFailures {
     peripherals_.push_back(std::move(p));
   }
   const std::shared_ptr<FakeCallLog>& log() const { return log_; }
+  // Every device in range, in the order added.
+  std::vector<std::shared_ptr<FakePeripheral>> in_range() const {
+    std::lock_guard lock(mutex_);
+    return peripherals_;
+  }
   bool scanning() const {
     std::lock_guard lock(mutex_);
     return scanning_;

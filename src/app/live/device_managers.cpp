@@ -20,6 +20,11 @@ boost::asio::awaitable<std::expected<void, std::string>> DeviceManagers::stop_st
   co_return co_await manager->stop_live_mode();
 }
 
+boost::asio::awaitable<bool> DeviceManagers::analyser_link_lost() {
+  auto manager = co_await ble_->lock();
+  co_return co_await manager->analyser_link_lost();
+}
+
 boost::asio::awaitable<pipeline::DeviceRecords> DeviceManagers::recording_devices() {
   pipeline::DeviceRecords records;
   auto manager = co_await ble_->lock();

@@ -78,10 +78,11 @@ TEST_F(Kvx1Commands, AVanishedKvx1EndsTheCommandWithTheErrorAndLeavesTheManagerU
   peripheral->drop_connection();
   const Answer started = call("start_preview_session", R"({"recordRaw":true})");
   EXPECT_FALSE(started.ok);
-  EXPECT_EQ(started.text, "Failed to subscribe to KVX-1 breath: Not connected");
+  // The platform forgets a lost device's services: the lookups fail.
+  EXPECT_EQ(started.text, "Characteristic a9358101-510e-4535-a7d1-7feb882915e2 not found");
   const Answer calibrated = call("start_calibration");
   EXPECT_FALSE(calibrated.ok);
-  EXPECT_EQ(calibrated.text, "Failed to write CMD_FRC: Not connected");
+  EXPECT_EQ(calibrated.text, "Characteristic a9358102-510e-4535-a7d1-7feb882915e2 not found");
   EXPECT_TRUE(ok("get_kvx1_sensor_status").is_null());
   EXPECT_EQ(nlohmann::json::parse(ok("get_device_status").get<std::string>())["spiroDeviceType"], "Kvx1");
 }

@@ -156,6 +156,31 @@ TEST_P(ConnectedDevicesSession, BreathsHeartRateAndPowerReachTheStoredReadings) 
   EXPECT_TRUE(strap->connected());
 }
 
+TEST_P(ConnectedDevicesSession, AnAnalyserLostMidRecordingLeavesAFinishedSession) {
+  const AnalyserCase& c = GetParam();
+  add_active_person();
+  auto analyser = c.add(*hci0);
+  connect(c.id, c.type);
+  const Answer started = call_driving("start_preview_session", R"({"recordRaw":false})");
+  ASSERT_TRUE(started.ok) << started.text;
+  const auto session_id = ok("begin_recording", R"({"activityType":"cycling"})").get<std::string>();
+  for (std::uint16_t n = 1; n <= 2; ++n) {
+    clock->advance(3s);
+    c.breathe(*analyser, n);
+    wait_for("breath-data", n);
+  }
+
+  // The link is lost: the page hears of it and stops the recording.
+  analyser->drop_connection();
+  wait_for("device-disconnected", 1);
+  const Answer stopped = call_driving("stop_live", "{}");
+  ASSERT_TRUE(stopped.ok) << stopped.text;
+  auto session = store().get_session(session_id);
+  ASSERT_TRUE(session && *session);
+  EXPECT_EQ((*session)->status, "completed");
+  EXPECT_EQ((*session)->total_breaths, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryAnalyser, ConnectedDevicesSession, ::testing::ValuesIn(kAnalysers),
                          [](const auto& info) { return std::string(info.param.type); });
 

@@ -28,6 +28,7 @@ class LateBreathsAnalyser final : public ble::AnalyserDriver {
     ++stops;
     co_return std::expected<void, std::string>{};
   }
+  boost::asio::awaitable<bool> link_up() override { co_return true; }
   std::uint32_t late_breaths = 0;
   std::uint32_t sent = 0;
   std::atomic<int> stops{0};

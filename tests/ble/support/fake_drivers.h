@@ -37,6 +37,8 @@ class FakeAnalyserDriver final : public ble::AnalyserDriver {
 
   std::optional<ble::RecordingSnapshot> recording_snapshot() const override { return snapshot; }
 
+  boost::asio::awaitable<bool> link_up() override { co_return linked; }
+
   // Ends the notification loop: every channel closes.
   void disconnect() {
     breath_tx.reset();
@@ -44,9 +46,18 @@ class FakeAnalyserDriver final : public ble::AnalyserDriver {
     raw_tx.reset();
   }
 
+  // The link is lost: the loop ends and a stop fails as a real driver's does
+  // when its characteristics are gone.
+  void drop_link() {
+    linked = false;
+    stop_error = "Characteristic 7e5a0003 not found";
+    disconnect();
+  }
+
   // Script.
   std::optional<std::string> start_error;
   std::optional<std::string> stop_error;
+  bool linked = true;
   bool offers_raw = true;  // the raw characteristic was found
   std::optional<ble::RecordingSnapshot> snapshot;
 

@@ -27,6 +27,11 @@ boost::asio::awaitable<std::expected<void, std::string>> FakeDevices::stop_strea
   co_return co_await analyser->driver->stop_live();
 }
 
+boost::asio::awaitable<bool> FakeDevices::analyser_link_lost() {
+  if (!analyser) co_return false;
+  co_return !co_await analyser->driver->link_up();
+}
+
 boost::asio::awaitable<pipeline::DeviceRecords> FakeDevices::recording_devices() {
   pipeline::DeviceRecords records;
   for (const Sensor& sensor : sensors) records.sensors.push_back(sensor.info);

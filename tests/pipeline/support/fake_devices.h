@@ -19,6 +19,7 @@ class FakeDevices final : public pipeline::LiveDevices {
   boost::asio::awaitable<std::expected<pipeline::PreviewStreams, std::string>> start_streams(
       bool record_raw) override;
   boost::asio::awaitable<std::expected<void, std::string>> stop_streams() override;
+  boost::asio::awaitable<bool> analyser_link_lost() override;
   boost::asio::awaitable<pipeline::DeviceRecords> recording_devices() override;
 
   struct Analyser {

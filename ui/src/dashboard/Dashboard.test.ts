@@ -10,6 +10,7 @@ import { closeSessionSaved, sessionSavedState, stopSession } from '../live/sessi
 import { setMusicEnvironment } from '../music/sessionMusic'
 import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
 import { vo2masterStore } from '../devices/vo2master'
+import SessionSavedDialog from '../live/SessionSavedDialog.vue'
 import Dashboard from './Dashboard.vue'
 import { preloadDeferredParts } from './deferredParts'
 
@@ -171,6 +172,8 @@ describe('dashboard', () => {
   it('runs a protocol through preview, recording, stop and the saved dialog', async () => {
     const fake = backend()
     await mountAt(Dashboard, '/')
+    // The frame holds the saved dialog beside the screen.
+    await mountAt(SessionSavedDialog, '/')
     await preview('rmr', 'rest')
     expect(q('[data-testid="bar-phase"]')?.textContent).toBe('Preview')
     expect(q('[data-testid="device-footer"]')?.textContent).toBe('Device: Calibre Bio · Haldane, dry basis')
@@ -269,6 +272,21 @@ describe('dashboard', () => {
     fake.emit('breath-data', { second: 33, vo2: 800 })
     await vi.advanceTimersByTimeAsync(2_000)
     expect(q('[data-testid="stale-banner"]')).toBeNull()
+  })
+
+  it('writes the weight in the start dialog in German number format', async () => {
+    await loadLocaleMessages('de')
+    i18n.global.locale.value = 'de'
+    const bea = personJson('b', 'Bea', { isActive: true, weightKg: 58.5, ftpWatts: 210, primarySport: 'cycling' }) as Person
+    personsStore.persons = [bea]
+    personsStore.activePerson = bea
+    backend()
+    await mountAt(Dashboard, '/')
+    await click('[data-testid="select-spiro"]')
+    await click('[data-device="demo-spiro"]')
+    await click('[data-testid="start-session"]')
+    await click('[data-protocol="vo2max_ramp"]')
+    expect(q('[data-testid="defaults-line"]')?.textContent).toContain('58,5 kg')
   })
 
   it('speaks German', async () => {

@@ -7,6 +7,7 @@ import { personsStore } from '../persons/personsStore'
 import { routes } from '../router/routes'
 import { LICENSE_ACCEPTED_KEY } from '../terms/licenseAcceptance'
 import App from './App.vue'
+import { sessionSavedState, closeSessionSaved } from '../live/sessionSaved'
 import { layoutState } from './layout'
 import { i18n } from './locale'
 
@@ -21,9 +22,9 @@ function backend(answers: Answers) {
   return invoke
 }
 
-async function mountApp() {
+async function mountApp(path = '/') {
   const router = createRouter({ history: createMemoryHistory(), routes })
-  await router.push('/')
+  await router.push(path)
   const wrapper = mount(App, { global: { plugins: [router, i18n] }, attachTo: document.body })
   await flushPromises()
   return wrapper
@@ -189,5 +190,30 @@ describe('layout', () => {
     expect(wrapper.find('[data-testid="update-available"]').text()).toBe('v0.2.0 available')
     updateState.availableVersion = null
     wrapper.unmount()
+  })
+})
+
+describe('the saved dialog', () => {
+  it('opens on whatever screen the user is on when a recording stops, and only then', async () => {
+    localStorage.setItem(LICENSE_ACCEPTED_KEY, 'true')
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    backend({
+      list_persons: async () => JSON.stringify([{ id: 'a', name: 'Ana', isActive: true }]),
+      check_ble_available: async () => false,
+      check_ant_dongle: async () => false,
+      list_sessions: async () => '[]',
+    })
+    const wrapper = await mountApp('/sessions')
+    expect(wrapper.find('[data-testid="session-saved"]').exists()).toBe(false)
+    Object.assign(sessionSavedState, { sessionId: 's1', defaultName: 'Cycling — 07:05', durationSeconds: 425, breathCount: 120, show: true })
+    await vi.waitFor(async () => {
+      await flushPromises()
+      expect(wrapper.find('[data-testid="session-saved"]').exists()).toBe(true)
+    })
+    expect((wrapper.find('[data-testid="saved-name"]').element as HTMLInputElement).value).toBe('Cycling — 07:05')
+    await wrapper.find('[data-testid="saved-skip"]').trigger('click')
+    await flushPromises()
+    expect(wrapper.find('[data-testid="session-saved"]').exists()).toBe(false)
+    closeSessionSaved()
   })
 })

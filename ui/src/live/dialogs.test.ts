@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { i18n, loadLocaleMessages } from '../frame/locale'
 import { toastState } from '../frame/toast'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
 import { liveSession, requestRpe, resetLiveSessionState } from './liveSession'
@@ -7,6 +8,7 @@ import { closeSessionSaved, sessionSavedState } from './sessionControl'
 import { rpeColour, rpeTooltipKey } from './rpe'
 import RpePrompt from './RpePrompt.vue'
 import SessionSavedDialog from './SessionSavedDialog.vue'
+import WarmupDialog from './WarmupDialog.vue'
 
 enableAutoUnmount(afterEach)
 
@@ -66,6 +68,27 @@ describe('saved dialog', () => {
     expect(fake.calls).toEqual([])
     expect(toastState.toasts).toHaveLength(1)
     expect(q('[data-testid="session-saved"]')).toBeNull()
+  })
+})
+
+describe('warm-up dialog', () => {
+  afterEach(() => {
+    i18n.global.locale.value = 'en'
+  })
+
+  it.each([
+    ['en', false, false, '16.8% (< 18%)', '3.90% (> 1.5%)'],
+    ['de', false, false, '16,8% (< 18%)', '3,90% (> 1,5%)'],
+    ['de', true, true, '19,2% (> 18%)', '1,20% (< 1,5%)'],
+  ])('writes the gas readings and their limits in the number format of %s', async (locale, o2Out, co2Out, o2Text, co2Text) => {
+    await loadLocaleMessages(locale as 'en' | 'de')
+    i18n.global.locale.value = locale as 'en' | 'de'
+    Object.assign(liveSession, { currentOxygenPct: o2Out ? 19.2 : 16.8, currentCo2Pct: co2Out ? 1.2 : 3.9 })
+    const readiness = { ready: false, rangeIssue: o2Out || co2Out, warmupIssue: true, o2OutOfRange: o2Out, co2OutOfRange: co2Out }
+    const wrapper = mount(WarmupDialog, { props: { readiness }, global: { plugins: [i18n] } })
+    const status = wrapper.find('[data-testid="warmup-status"]').text()
+    expect(status).toContain(o2Text)
+    expect(status).toContain(co2Text)
   })
 })
 

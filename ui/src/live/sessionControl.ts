@@ -4,7 +4,6 @@
 //
 // A second click while a start or a stop is on its way does nothing: each
 // transition holds a flag until the back end has answered.
-import { reactive } from 'vue'
 import { deviceState } from '../devices/deviceState'
 import { stopScanning } from '../devices/scan'
 import { invokeCommand, listenEvent } from '../frame/backend'
@@ -23,18 +22,13 @@ import {
   type MetabolicMode,
 } from './liveSession'
 import { endProtocolRun, feedCadence, protocolTick, startProtocolRun } from './protocolRunner'
+import { sessionSavedState } from './sessionSaved'
 import { pushTrainerTarget, releaseTrainer } from './trainer'
 
 export const SCAN_SETTLE_MS = 500
 export const POWER_WINDOW_MS = 3000
 
-export const sessionSavedState = reactive({
-  show: false,
-  sessionId: null as string | null,
-  defaultName: '',
-  durationSeconds: 0,
-  breathCount: 0,
-})
+export { closeSessionSaved, sessionSavedState } from './sessionSaved'
 
 // Outside the reactive state.
 let tickTimer: ReturnType<typeof setInterval> | undefined
@@ -285,9 +279,4 @@ export async function stopSession(): Promise<void> {
     endSubscriptions()
     resetLiveSession()
   }
-}
-
-export function closeSessionSaved(): void {
-  sessionSavedState.show = false
-  sessionSavedState.sessionId = null
 }

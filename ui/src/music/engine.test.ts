@@ -75,7 +75,7 @@ describe('MusicEngine voices', () => {
     const [old] = ctx.of('l4')
     const [cool] = ctx.of('cooldown')
     expect(events(cool)).toEqual([['set', 0, 110], ['ramp', 1, 111.5]])
-    expect(events(old).slice(2)).toEqual([['set', 1, 110], ['ramp', 0, 111.5]])
+    expect(events(old).slice(2)).toEqual([['hold', 110], ['ramp', 0, 111.5]])
     // The old voice is stopped by the first apply after 110 + 1.5 + 0.05.
     ctx.currentTime = 111.5
     engine.apply([])
@@ -100,7 +100,7 @@ describe('MusicEngine voices', () => {
       ['set', 1, 110 - BAR_S + FILL_S - 0.004],
       ['ramp', 0, 110 - BAR_S + FILL_S],
     ])
-    expect(events(l1).slice(2)).toEqual([['set', 1, 110 - BAR_S], ['ramp', 0, 110 - BAR_S + 0.02]])
+    expect(events(l1).slice(2)).toEqual([['hold', 110 - BAR_S], ['ramp', 0, 110 - BAR_S + 0.02]])
     expect(l2.starts).toEqual([[110, 0]])
     expect(events(l2)).toEqual([['set', 0, 110], ['ramp', 1, 110.004]])
   })
@@ -113,7 +113,7 @@ describe('MusicEngine voices', () => {
     const [l1] = ctx.of('l1')
     expect(l1.starts).toEqual([[110, 0]])
     expect(events(l1)).toEqual([['set', 0, 110], ['ramp', 1, 110.08]])
-    expect(events(l2).slice(2)).toEqual([['set', 1, 110], ['ramp', 0, 110.08]])
+    expect(events(l2).slice(2)).toEqual([['hold', 110], ['ramp', 0, 110.08]])
   })
 
   it('blends in phase over two bars while the old loop falls over three', async () => {
@@ -162,7 +162,7 @@ describe('MusicEngine voices', () => {
     expect(l1.stops).toEqual([])
     // ...and it is current again: a jump fades it out.
     engine.start('cooldown', 108.7, 1.5)
-    expect(events(l1).slice(-2)).toEqual([['set', 1, 108.7], ['ramp', 0, 110.2]])
+    expect(events(l1).slice(-2)).toEqual([['hold', 108.7], ['ramp', 0, 110.2]])
   })
 
   it('cancel after the blend began leaves the transition to finish', async () => {
@@ -175,7 +175,41 @@ describe('MusicEngine voices', () => {
     expect(l1.stops).toEqual([])
     engine.start('l2', 131, 0.08)
     // The blended-in voice is the one faded out by the next start.
-    expect(events(l1).slice(-2)).toEqual([['set', 1, 131], ['ramp', 0, 131.08]])
+    expect(events(l1).slice(-2)).toEqual([['hold', 131], ['ramp', 0, 131.08]])
+  })
+
+  describe('a change while a blend runs', () => {
+    // "rest" blends into "l1" from 130 s to the boundary; at 131 s the session
+    // stops, jumps to the cool-down or pauses. The engine refuses any event
+    // inside a running curve, so the fade must first end the curve where it is.
+    const changes: [string, (engine: MusicEngine, wallNow: number) => void, number][] = [
+      ['the stop', (engine) => engine.apply([{ type: 'cancel' }, { type: 'finish', fadeS: 0.3 }]), 131.3],
+      ['a jump to the cool-down', (engine, wallNow) => engine.apply([{ type: 'cancel' }, { type: 'start', clip: 'cooldown', atMs: wallNow, fadeS: 1.5 }]), 132.5],
+      ['a pause', (engine) => engine.halt(), 131.05],
+    ]
+    async function blending(withHold: boolean) {
+      const { ctx, wall, engine } = await loaded()
+      engine.start('rest', 100, 0)
+      engine.schedule('l1', 130 + 2 * BAR_S, null, 130, 0.08)
+      const [l1] = ctx.of('l1')
+      if (!withHold) Object.assign(l1.gain.gain, { cancelAndHoldAtTime: undefined })
+      ctx.currentTime = 131
+      wall.now += 31_000
+      l1.gain.gain.value = 0.6
+      return { ctx, wall, engine, l1 }
+    }
+
+    it.each(changes)('%s fades the blended-in voice out from the level it has reached', async (_, change, silentAt) => {
+      const { wall, engine, l1 } = await blending(true)
+      expect(() => change(engine, wall.now)).not.toThrow()
+      expect(events(l1).slice(-2)).toEqual([['hold', 131], ['ramp', 0, silentAt]])
+    })
+
+    it.each(changes)('%s works where the engine cannot cancel and hold', async (_, change, silentAt) => {
+      const { wall, engine, l1 } = await blending(false)
+      expect(() => change(engine, wall.now)).not.toThrow()
+      expect(events(l1).slice(-3)).toEqual([['cancel', 131], ['set', 0.6, 131], ['ramp', 0, silentAt]])
+    })
   })
 
   it('finishes with the closing clip and disposes itself when it ends, or after its length + fade + 1 s', async () => {
@@ -185,7 +219,7 @@ describe('MusicEngine voices', () => {
     engine.apply([{ type: 'cancel' }, { type: 'finish', fadeS: 0.3 }])
     const [finish] = ctx.of('finish')
     expect(finish.starts).toEqual([[100, 0, FINISH_S]])
-    expect(events(ctx.of('l3')[0]).slice(2)).toEqual([['set', 1, 100], ['ramp', 0, 100.3]])
+    expect(events(ctx.of('l3')[0]).slice(2)).toEqual([['hold', 100], ['ramp', 0, 100.3]])
     finish.onended!()
     expect(engine.isDisposed).toBe(true)
     expect(ctx.closed).toBe(1)
@@ -211,8 +245,8 @@ describe('MusicEngine voices', () => {
     master.value = 0
     engine.setMuted(false)
     expect(master.events).toEqual([
-      ['cancel', 100], ['set', 0.8, 100], ['ramp', 0, 100.05],
-      ['cancel', 101], ['set', 0, 101], ['ramp', 0.8, 101.05],
+      ['hold', 100], ['ramp', 0, 100.05],
+      ['hold', 101], ['ramp', 0.8, 101.05],
     ])
   })
 

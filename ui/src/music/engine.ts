@@ -63,6 +63,19 @@ export interface MusicEnvironment {
   wallNow(): number
 }
 
+/** Ends what is scheduled on a parameter from `t` on and keeps the value it
+ *  has at `t`, so that new automation may follow: the engine refuses any event
+ *  that falls inside a value curve still running. Where the engine lacks
+ *  cancelAndHoldAtTime, the schedule is cancelled and the present value set. */
+export function holdAt(param: AudioParam, t: number): void {
+  if (typeof param.cancelAndHoldAtTime === 'function') {
+    param.cancelAndHoldAtTime(t)
+  } else {
+    param.cancelScheduledValues(t)
+    param.setValueAtTime(param.value, t)
+  }
+}
+
 function createBrowserContext(): AudioContext {
   try {
     return new AudioContext({ sampleRate: SAMPLE_RATE })
@@ -91,6 +104,7 @@ export class MusicEngine {
   private extra: Voice[] = []
   private muted = false
   private disposed = false
+  private resumeFailed = false
   private disposeTimer: ReturnType<typeof setTimeout> | undefined
 
   private constructor(ctx: AudioContext, clips: Record<ClipId, Clip>, volume: number, barS: number, env: MusicEnvironment) {
@@ -169,9 +183,10 @@ export class MusicEngine {
     v.gain.gain.linearRampToValueAtTime(1, t + d)
   }
 
+  /** From the level the voice has at t (it may be in the middle of a blend). */
   private fadeOut(v: Voice, t: number, d: number): void {
     if (!v.cut) {
-      v.gain.gain.setValueAtTime(1, t)
+      holdAt(v.gain.gain, t)
       v.gain.gain.linearRampToValueAtTime(0, t + Math.max(d, 0.005))
       v.cut = true
     }
@@ -292,8 +307,7 @@ export class MusicEngine {
     )
     for (const v of voices) {
       const g = v.gain.gain
-      g.cancelScheduledValues(now)
-      g.setValueAtTime(g.value, now)
+      holdAt(g, now)
       g.linearRampToValueAtTime(0, now + d)
       this.stopVoice(v, now + d + 0.01)
     }
@@ -307,8 +321,7 @@ export class MusicEngine {
     this.muted = muted
     const now = this.ctx.currentTime
     const g = this.master.gain
-    g.cancelScheduledValues(now)
-    g.setValueAtTime(g.value, now)
+    holdAt(g, now)
     g.linearRampToValueAtTime(muted ? 0 : this.volume, now + MUTE_RAMP_S)
   }
 
@@ -316,8 +329,19 @@ export class MusicEngine {
     return this.muted
   }
 
-  async resume(): Promise<void> {
-    if (this.ctx.state === 'suspended') await this.ctx.resume().catch((err) => logger.warn(`[Music] resume failed: ${errorText(err)}`))
+  /** Resumes a suspended context; false when it cannot start (no output
+   *  device, say). The first failure is logged, later ones only answer false. */
+  async resume(): Promise<boolean> {
+    if (this.resumeFailed) return false
+    if (this.ctx.state !== 'suspended') return true
+    try {
+      await this.ctx.resume()
+      return true
+    } catch (err) {
+      this.resumeFailed = true
+      logger.warn(`[Music] resume failed: ${errorText(err)}`)
+      return false
+    }
   }
 
   apply(actions: readonly MusicAction[]): void {

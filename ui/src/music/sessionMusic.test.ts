@@ -3,6 +3,7 @@ import { DEFAULT_PROTOCOL_PARAMS, buildProtocol } from '../protocols/protocol'
 import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
 import {
   armSessionMusic,
+  finishSessionMusic,
   prepareSessionMusic,
   resetSessionMusic,
   sessionMusicLoaded,
@@ -67,6 +68,43 @@ describe('session music controller', () => {
     updateSessionMusic(config.stages, 0, 0, 0)
     expect(sessionMusicState.muted).toBe(false)
     expect(next.gains[0].gain.events.at(-1)).toEqual(['ramp', 0.8, 0.05])
+  })
+})
+
+describe('audio failures', () => {
+  it('a refused step is logged once and the rest of the session is silent', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    prepareSessionMusic(config)
+    await sessionMusicLoaded()
+    armSessionMusic()
+    updateSessionMusic(config.stages, 0, 0, 0)
+    ctx.createBufferSource = () => {
+      throw new DOMException('The audio device went away', 'InvalidStateError')
+    }
+    expect(() => updateSessionMusic(config.stages, 1, 180_000, 180_000)).not.toThrow()
+    expect(() => updateSessionMusic(config.stages, 2, 360_000, 360_000)).not.toThrow()
+    expect(() => toggleSessionMusicMute()).not.toThrow()
+    expect(() => finishSessionMusic()).not.toThrow()
+    expect(warn.mock.calls.map((c) => c.join(' '))).toEqual([
+      '[Music] Update failed, the session goes on without music: InvalidStateError: The audio device went away',
+    ])
+    expect(sessionMusicState.active).toBe(false)
+    expect(ctx.closed).toBe(1)
+  })
+
+  it('a context that cannot start is logged once and the session runs silent', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    ctx.state = 'suspended'
+    ctx.resume = () => Promise.reject(new DOMException('No audio output device', 'NotAllowedError'))
+    prepareSessionMusic(config)
+    await sessionMusicLoaded()
+    armSessionMusic()
+    await vi.waitFor(() => expect(sessionMusicState.active).toBe(false))
+    updateSessionMusic(config.stages, 0, 0, 0)
+    finishSessionMusic()
+    expect(ctx.sources).toHaveLength(0)
+    expect(warn.mock.calls.map((c) => c.join(' '))).toEqual(['[Music] resume failed: NotAllowedError: No audio output device'])
+    expect(ctx.closed).toBe(1)
   })
 })
 

@@ -2,6 +2,10 @@
 // load during the preview, the recording arms the music, every tick and stage
 // change updates it, and the stop plays the closing clip. A generation
 // counter drops a load that completes after a reset.
+//
+// Music never stands in the session's way: every call the session makes here
+// returns normally. An audio failure (a refused automation, a context that
+// cannot start) is logged once and the rest of the session runs silent.
 import { reactive } from 'vue'
 import { errorText, logger } from '../frame/logger'
 import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
@@ -35,7 +39,7 @@ export function prepareSessionMusic(config: ProtocolConfig | null | undefined): 
         return
       }
       engine = loaded
-      if (sessionMusicState.active) void loaded.resume()
+      if (sessionMusicState.active) resumeEngine(loaded)
     },
     (err) => {
       if (mine !== generation) return
@@ -47,37 +51,79 @@ export function prepareSessionMusic(config: ProtocolConfig | null | undefined): 
   )
 }
 
+/** Forgets the engine and all it planned: the rest of the session is silent. */
+function goSilent(): void {
+  const failed = engine
+  generation++
+  engine = null
+  loading = null
+  planner = null
+  sessionMusicState.active = false
+  if (!failed) return
+  try {
+    failed.halt()
+  } catch {
+    // Closing the context silences whatever halt could not.
+  }
+  failed.dispose()
+}
+
+/** Runs one of the engine's steps; a failure is logged and silences the music. */
+function guarded(what: string, step: () => void): void {
+  try {
+    step()
+  } catch (err) {
+    logger.warn(`[Music] ${what} failed, the session goes on without music: ${errorText(err)}`)
+    goSilent()
+  }
+}
+
+/** A context that cannot start leaves the session silent (the engine logs why, once). */
+function resumeEngine(target: MusicEngine): void {
+  void target.resume().then((running) => {
+    if (!running && target === engine) goSilent()
+  })
+}
+
 /** At the recording start. */
 export function armSessionMusic(): void {
   if (!loading) return
   sessionMusicState.active = true
   sessionMusicState.muted = false
-  if (engine) void engine.resume()
+  if (engine) resumeEngine(engine)
 }
 
 export function updateSessionMusic(stages: readonly ProtocolStage[], index: number, stageStartMs: number, now = Date.now()): void {
-  if (!sessionMusicState.active || !engine) return
-  if (!planner) {
-    planner = new MusicPlanner(engine.barS)
-    void engine.resume()
-    engine.setMuted(sessionMusicState.muted)
-  }
-  engine.apply(planner.update(stages, index, stageStartMs, now))
+  const playing = engine
+  if (!sessionMusicState.active || !playing) return
+  guarded('Update', () => {
+    if (!planner) {
+      planner = new MusicPlanner(playing.barS)
+      resumeEngine(playing)
+      playing.setMuted(sessionMusicState.muted)
+    }
+    playing.apply(planner.update(stages, index, stageStartMs, now))
+  })
 }
 
 /** At the stop: the closing clip plays and the engine closes itself after it. */
 export function finishSessionMusic(): void {
-  if (engine && planner) {
-    engine.apply(planner.stop())
-    engine = null // it disposes itself once the closing clip has played
+  const playing = engine
+  if (playing && planner) {
+    const closing = planner
+    guarded('Finish', () => {
+      playing.apply(closing.stop())
+      engine = null // it disposes itself once the closing clip has played
+    })
   }
   resetSessionMusic()
 }
 
 export function resetSessionMusic(): void {
   generation++
-  engine?.dispose()
+  const stale = engine
   engine = null
+  guarded('Close', () => stale?.dispose())
   loading = null
   planner = null
   sessionMusicState.active = false
@@ -86,7 +132,8 @@ export function resetSessionMusic(): void {
 
 export function toggleSessionMusicMute(): void {
   sessionMusicState.muted = !sessionMusicState.muted
-  engine?.setMuted(sessionMusicState.muted)
+  const playing = engine
+  if (playing) guarded('Mute', () => playing.setMuted(sessionMusicState.muted))
 }
 
 /** Resolves once a started load has completed (or failed). */

@@ -4,23 +4,71 @@ import type { MusicEnvironment, MusicManifest } from '../music/engine'
 
 export type ParamEvent = [string, ...unknown[]]
 
+/** One scheduled change on the timeline: a value set, the end of a ramp, or a
+ *  value curve over [time, time + duration). */
+interface Scheduled {
+  kind: 'set' | 'ramp' | 'curve'
+  time: number
+  duration: number
+}
+
+/** An automated parameter that keeps the rules of the browser's engine that
+ *  the music depends on: no event may fall inside a running value curve, and
+ *  a curve may not cover an event already scheduled (both refused with
+ *  NotSupportedError, as the engine does). Every accepted call is recorded in
+ *  `events` for the tests to read. */
 export class FakeParam {
   value: number
   events: ParamEvent[] = []
+  private timeline: Scheduled[] = []
   constructor(value: number) {
     this.value = value
   }
+  private refuse(call: string, curve: Scheduled): never {
+    throw new DOMException(
+      `Failed to execute '${call.split('(')[0]}' on 'AudioParam': ${call} overlaps setValueCurveAtTime(..., ${curve.time}, ${curve.duration})`,
+      'NotSupportedError',
+    )
+  }
+  private insert(kind: 'set' | 'ramp', call: string, time: number) {
+    const curve = this.timeline.find((e) => e.kind === 'curve' && e.time <= time && time < e.time + e.duration)
+    if (curve) this.refuse(call, curve)
+    this.timeline.push({ kind, time, duration: 0 })
+  }
   setValueAtTime(v: number, t: number) {
+    this.insert('set', `setValueAtTime(${v}, ${t})`, t)
     this.events.push(['set', v, t])
   }
   linearRampToValueAtTime(v: number, t: number) {
+    this.insert('ramp', `linearRampToValueAtTime(${v}, ${t})`, t)
     this.events.push(['ramp', v, t])
   }
   setValueCurveAtTime(values: Float32Array, t: number, d: number) {
+    const call = `setValueCurveAtTime(..., ${t}, ${d})`
+    const covered = this.timeline.find((e) =>
+      e.kind === 'curve' ? e.time < t + d && t < e.time + e.duration : t < e.time && e.time < t + d,
+    )
+    if (covered) {
+      throw new DOMException(
+        `Failed to execute 'setValueCurveAtTime' on 'AudioParam': ${call} overlaps an event at ${covered.time}`,
+        'NotSupportedError',
+      )
+    }
+    this.timeline.push({ kind: 'curve', time: t, duration: d })
     this.events.push(['curve', Array.from(values), t, d])
   }
+  /** Removes every event from t on, and a curve that is running at t. */
   cancelScheduledValues(t: number) {
+    this.timeline = this.timeline.filter((e) => e.time < t && !(e.kind === 'curve' && t < e.time + e.duration))
     this.events.push(['cancel', t])
+  }
+  /** Removes every event after t; a curve running at t ends there, holding its value. */
+  cancelAndHoldAtTime(t: number) {
+    this.timeline = this.timeline
+      .filter((e) => e.time <= t)
+      .map((e) => (e.kind === 'curve' && t < e.time + e.duration ? { ...e, duration: t - e.time } : e))
+    this.timeline.push({ kind: 'set', time: t, duration: 0 })
+    this.events.push(['hold', t])
   }
 }
 
