@@ -2,7 +2,8 @@
 // program): what the scan loop finds and connects by itself, calibrating a
 // KVX-1 from its card and from the calibration page, its header badge, a VO2
 // Master whose settings differ from the program's, and a strap, a power meter
-// and a smart trainer connected and disconnected from their cards.
+// and a smart trainer connected and disconnected from their cards, and a
+// protocol run that drives the trainer.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { Program, fakeDevicesBuilt } from '../lib/program.mjs'
@@ -21,6 +22,13 @@ async function waitForLogLine(program, pattern, what) {
     `[...document.querySelectorAll('[data-testid="device-log"] div div')].some((d) => ${pattern}.test(d.textContent.replace(/^\\[[^\\]]*\\] /, '')))`,
     what,
   )
+}
+
+/** Waits until the program's own log matches. */
+async function waitForProgramLog(program, pattern, what) {
+  const deadline = Date.now() + 30000
+  while (Date.now() < deadline && !pattern.test(program.log)) await new Promise((r) => setTimeout(r, 250))
+  assert.match(program.log, pattern, what)
 }
 
 const goTo = (program, path) =>
@@ -185,6 +193,36 @@ test('a strap, a power meter and a smart trainer connected and disconnected from
     await program.evaluate(`[...document.querySelectorAll('[data-testid="device-picker"] button')].find((b) => b.textContent.includes('HRM-Pro 7731')).click(); true`)
     await program.waitForPage(`/^\\d+ bpm$/.test(document.querySelector('[data-testid="hr-live"]')?.textContent.trim())`, 'live heart rate again')
     assert.equal((await backendStatus(program)).hrConnected, true)
+  } finally {
+    await program.stop()
+  }
+})
+
+test('a ramp with the smart trainer: its 0 W rest stage reaches the trainer as the 25 W minimum', { skip }, async () => {
+  // The fake trainer reports a Supported Power Range of 25-2000 W.
+  const program = await Program.withFakeDevices({ ble: 'kvx1,trainer' }).start()
+  try {
+    await toDashboard(program)
+    await waitForText(program, '[data-testid="spiro-status"]', '0042')
+    await click(program, '[data-testid="select-power"]')
+    await program.waitForPage(`[...document.querySelectorAll('[data-testid="device-picker"] button')].some((b) => b.textContent.includes('Smart Trainer X1'))`, 'the trainer in the picker')
+    await program.evaluate(`[...document.querySelectorAll('[data-testid="device-picker"] button')].find((b) => b.textContent.includes('Smart Trainer X1')).click(); true`)
+    await program.waitForPage(`document.querySelector('[data-testid="card-power"]')?.textContent.includes('ERG')`, 'the ERG pill')
+    await waitForProgramLog(program, /FTMS power range: 25–2000W \(step 1W\)/, 'the range read at setup')
+
+    // The ramp's preview begins with its rest stage at 0 W.
+    await click(program, '[data-testid="start-session"]')
+    await click(program, '[data-activity="cycling"]')
+    await click(program, '[data-protocol="vo2max_ramp"]')
+    await click(program, '[data-testid="start-confirm"]')
+    await waitForText(program, '[data-testid="bar-phase"]', 'Preview')
+    await waitForProgramLog(program, /FTMS: target power set to 25W/, 'the rest stage set on the trainer')
+    assert.match(program.log, /FTMS: requested 0W, clamped to 25W/)
+    assert.doesNotMatch(program.log, /Failed to set target power/)
+
+    // Ending the preview releases the trainer.
+    await click(program, '[data-testid="cancel-preview"]')
+    await waitForProgramLog(program, /FTMS: stop sent/, 'the trainer released')
   } finally {
     await program.stop()
   }

@@ -45,7 +45,6 @@ std::string ftms_error_text(const FtmsOpError& error) {
                                              result_code_text(e.code));
                         },
                         [](const FtmsWriteFailed& e) { return "FTMS write failed: " + e.error; },
-                        [](const FtmsUnconfirmed& e) { return fmt::format("FTMS op 0x{:02X} {}", e.op, e.reason); },
                     },
                     error);
 }
@@ -64,12 +63,8 @@ awaitable<std::expected<void, FtmsOpError>> ftms_write_op(const FtmsTrainer& tra
   std::optional<runtime::Receiver<Notification>> stream;
   if (trainer.indications_enabled) {
     // Opened before the write, so a response that comes at once is kept.
-    auto opened = co_await trainer.peripheral->notifications();
-    if (!opened) {
-      co_return std::unexpected(
-          FtmsUnconfirmed{op, "not sent: cannot receive the trainer's responses: " + opened.error()});
-    }
-    stream = std::move(*opened);
+    // Without one the write's acknowledgement has to do.
+    if (auto opened = co_await trainer.peripheral->notifications()) stream = std::move(*opened);
   }
   auto written = co_await trainer.peripheral->write(trainer.control_point, request, WriteType::with_response);
   if (!written) co_return std::unexpected(FtmsWriteFailed{std::move(written.error())});
@@ -77,14 +72,12 @@ awaitable<std::expected<void, FtmsOpError>> ftms_write_op(const FtmsTrainer& tra
 
   const auto answered = co_await answer_within<FtmsResultCode>(*stream, uuids::kFitnessMachineControlPoint,
                                                                response_to(op), *trainer.clock, kFtmsResponseWait);
-  if (const auto code = answered.answer) {
-    if (code->variant() == FtmsResultCode::Success) co_return std::expected<void, FtmsOpError>{};
+  if (const auto code = answered.answer; code && code->variant() != FtmsResultCode::Success) {
     co_return std::unexpected(FtmsRejected{op, *code});
   }
-  log::get(log::kBleFtms)->warn("FTMS: no response to op 0x{:02X} within {}", op, kWaitText);
-  co_return std::unexpected(FtmsUnconfirmed{op, answered.timed_out
-                                                    ? fmt::format("not confirmed by trainer within {}", kWaitText)
-                                                    : std::string("not confirmed by trainer: connection lost")});
+  // Trainers often apply a request without answering it: silence is no refusal.
+  if (!answered.answer) log::get(log::kBleFtms)->warn("FTMS: no response to op 0x{:02X} within {}", op, kWaitText);
+  co_return std::expected<void, FtmsOpError>{};
 }
 
 awaitable<FtmsOutcome> ftms_request_control(const FtmsTrainer& trainer) {
@@ -123,17 +116,23 @@ awaitable<FtmsOutcome> ftms_op_with_retry(const FtmsTrainer& trainer, std::span<
   co_return as_outcome(co_await ftms_write_op(trainer, request));
 }
 
+std::int16_t ftms_clamp_target_watts(std::int16_t watts, const std::optional<FtmsPowerRange>& range) {
+  std::int16_t target = std::clamp<std::int16_t>(watts, 0, kFtmsMaxTargetWatts);
+  if (range) {
+    // Not std::clamp, which needs min <= max: a trainer may report a minimum
+    // above its maximum, and then the maximum wins.
+    target = std::max(target, range->min_watts);
+    target = std::min(target, range->max_watts);
+  }
+  return target;
+}
+
 awaitable<FtmsOutcome> ftms_set_target_power(const FtmsTrainer& trainer, std::int16_t watts) {
   auto logger = log::get(log::kBleFtms);
   if (trainer.target_features && (*trainer.target_features & kFtmsErgBit) == 0) {
     co_return std::unexpected(std::string("Trainer does not support target power (ERG)"));
   }
-  if (watts < 0) co_return std::unexpected(fmt::format("Target power cannot be negative: {} W", watts));
-  if (const auto& range = trainer.power_range; range && (watts < range->min_watts || watts > range->max_watts)) {
-    co_return std::unexpected(fmt::format("Target power {} W is outside the trainer's supported range {}–{} W",
-                                          watts, range->min_watts, range->max_watts));
-  }
-  const std::int16_t target = std::min(watts, kFtmsMaxTargetWatts);
+  const std::int16_t target = ftms_clamp_target_watts(watts, trainer.power_range);
   if (target != watts) logger->info("FTMS: requested {}W, clamped to {}W", watts, target);
   const auto request = ftms_target_power_request(target);
   auto sent = co_await ftms_op_with_retry(trainer, request);

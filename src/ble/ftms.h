@@ -11,9 +11,11 @@
 // neither loses its notifications nor takes the responses. Log target
 // ventalora_lib::ble::ftms.
 //
-// A request counts as done only when the trainer confirms it: a response
-// with another result code, a failed write and a missing confirmation are
-// all failures. A trainer whose Control Point cannot indicate (the setup
+// A trainer that refuses a request (a result code other than Success) or
+// whose write fails makes the request fail. Silence is no refusal: a request
+// that gets no response within 1.5 s (or whose stream ends first) counts as
+// done, with a warning, since trainers commonly apply a target without
+// confirming it. A trainer whose Control Point cannot indicate (the setup
 // could not enable indications) is never waited for: its write
 // acknowledgement is all there is.
 #include <atomic>
@@ -45,7 +47,8 @@ struct FtmsTrainer {
   std::optional<std::uint32_t> target_features;  // absent until read at setup
   std::optional<FtmsPowerRange> power_range;     // absent until read at setup
   PeripheralHandle peripheral;
-  // True after a confirmed Start or Resume, false from the start of a Stop.
+  // True after a Start or Resume that was not refused (answered or not),
+  // false from the start of a Stop.
   std::shared_ptr<std::atomic<bool>> started = std::make_shared<std::atomic<bool>>(false);
   Characteristic control_point;
   bool indications_enabled = false;  // set once at setup; without it no response is awaited
@@ -61,17 +64,9 @@ struct FtmsRejected {
 struct FtmsWriteFailed {
   std::string error;
 };
-// No confirmation came: `reason` completes "FTMS op 0x05 ...".
-struct FtmsUnconfirmed {
-  std::uint8_t op = 0;
-  std::string reason;
-};
-using FtmsOpError = std::variant<FtmsRejected, FtmsWriteFailed, FtmsUnconfirmed>;
+using FtmsOpError = std::variant<FtmsRejected, FtmsWriteFailed>;
 
-// "FTMS op 0x{:02X} rejected by trainer: {code}", "FTMS write failed: {}", or
-// for a missing confirmation "FTMS op 0x{:02X} not confirmed by trainer
-// within 1.5s", "FTMS op 0x{:02X} not confirmed by trainer: connection lost",
-// "FTMS op 0x{:02X} not sent: cannot receive the trainer's responses: {}".
+// "FTMS op 0x{:02X} rejected by trainer: {code}" or "FTMS write failed: {}".
 std::string ftms_error_text(const FtmsOpError& error);
 
 using FtmsOutcome = std::expected<void, std::string>;
@@ -79,7 +74,10 @@ using FtmsOutcome = std::expected<void, std::string>;
 // An outcome as the event log shows it: "ok" or "ERR: {text}".
 std::string outcome_text(const FtmsOutcome& outcome);
 
-// One exchange of `request` (at least the op code).
+// One exchange of `request` (at least the op code). No response within
+// 1.5 s, or the stream ending first, logs "FTMS: no response to op 0x{:02X}
+// within 1.5s" and succeeds. When no notification stream can be opened the
+// write's acknowledgement is the answer.
 boost::asio::awaitable<std::expected<void, FtmsOpError>> ftms_write_op(const FtmsTrainer& trainer,
                                                                         std::span<const std::uint8_t> request);
 
@@ -97,11 +95,15 @@ boost::asio::awaitable<FtmsOutcome> ftms_op_with_retry(const FtmsTrainer& traine
 boost::asio::awaitable<FtmsOutcome> ftms_request_control(const FtmsTrainer& trainer);
 boost::asio::awaitable<FtmsOutcome> ftms_start_resume(const FtmsTrainer& trainer);
 
-// ERG at `watts`. Refused before anything is written: "Trainer does not
-// support target power (ERG)" (features known without the bit), "Target
-// power cannot be negative: {} W", "Target power {} W is outside the
-// trainer's supported range {}–{} W" (range known). Above 2500 W the
-// target is 2500 W.
+// The target sent for `watts`: within 0 to 2500 W, then within the reported
+// range when one is known (its maximum wins over a minimum above it). Never
+// rounded to the range's step.
+std::int16_t ftms_clamp_target_watts(std::int16_t watts, const std::optional<FtmsPowerRange>& range);
+
+// ERG at `watts`, clamped to what can be sent (ftms_clamp_target_watts);
+// a clamp is logged as "FTMS: requested {}W, clamped to {}W". Refused before
+// anything is written only for features known without the ERG bit:
+// "Trainer does not support target power (ERG)".
 boost::asio::awaitable<FtmsOutcome> ftms_set_target_power(const FtmsTrainer& trainer, std::int16_t watts);
 
 // A road of `grade_pct` percent. Refused before anything is written: "Trainer

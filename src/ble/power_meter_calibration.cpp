@@ -1,5 +1,6 @@
 #include "ble/power_meter_calibration.h"
 
+#include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
 #include "ble/characteristics.h"
@@ -7,11 +8,13 @@
 #include "ble/cycling_power_control.h"
 #include "ble/manager.h"
 #include "log/log.h"
+#include "runtime/runtime.h"
 
 namespace ventalora::ble {
 
 namespace {
 
+using boost::asio::awaitable;
 using Outcome = std::expected<std::string, std::string>;
 
 std::optional<CyclingPowerResponse> compensation_answer(std::span<const std::uint8_t> value) {
@@ -20,29 +23,46 @@ std::optional<CyclingPowerResponse> compensation_answer(std::span<const std::uin
   return response;
 }
 
-Outcome outcome_of(const TimedAnswer<CyclingPowerResponse>& answered) {
-  if (answered.timed_out) {
-    return std::unexpected(fmt::format("The power meter did not answer the zero-offset calibration within {} s.",
-                                       kCalibrationAnswerWait.count()));
+std::string answer_line(const std::optional<CyclingPowerResponse>& answer) {
+  if (!answer) return "zero-offset calibration: no answer from the power meter";
+  if (answer->result != cycling_power_op::kSuccess) {
+    return "zero-offset calibration = ERR: " + cycling_power_result_text(answer->result);
   }
-  if (!answered.answer) {
-    return std::unexpected(
-        std::string("The power meter's connection ended before it answered the zero-offset calibration."));
+  if (const auto offset = compensation_offset(*answer)) {
+    return fmt::format("zero-offset calibration = ok (offset {})", *offset);
   }
-  const CyclingPowerResponse& response = *answered.answer;
-  if (response.result != cycling_power_op::kSuccess) {
-    return std::unexpected("The power meter refused the zero-offset calibration: " +
-                           cycling_power_result_text(response.result));
+  return "zero-offset calibration = ok";
+}
+
+// Runs detached, without the manager's lock: only the stream, the event log
+// and the clock are touched.
+awaitable<void> note_answer(runtime::Receiver<Notification> stream, SharedEventLog events,
+                            std::shared_ptr<runtime::Clock> clock) {
+  const auto answered = co_await answer_within<CyclingPowerResponse>(
+      stream, uuids::kCyclingPowerControlPoint, compensation_answer, *clock, kCalibrationAnswerWait);
+  events->push(answer_line(answered.answer));
+}
+
+// Enables the Control Point's indications (a standard meter refuses the
+// request otherwise) and opens the stream that will carry the answer, before
+// the write so an answer that comes at once is kept. None when the meter
+// cannot indicate or either step fails: the request goes out all the same.
+awaitable<std::optional<runtime::Receiver<Notification>>> listen_for_answer(Peripheral& meter,
+                                                                            const Characteristic& control_point) {
+  if (!control_point.has(props::kIndicate | props::kNotify)) co_return std::nullopt;
+  if (auto subscribed = co_await meter.subscribe(control_point); !subscribed) {
+    log::get(log::kBleManager)
+        ->warn("Failed to enable Cycling Power Control Point indications: {}", subscribed.error());
+    co_return std::nullopt;
   }
-  if (const auto offset = compensation_offset(response)) {
-    return fmt::format("Zero-offset calibration done: the power meter reports an offset of {}.", *offset);
-  }
-  return std::string("Zero-offset calibration done (the power meter reported no offset value).");
+  auto opened = co_await meter.notifications();
+  if (!opened) co_return std::nullopt;
+  co_return std::move(*opened);
 }
 
 }  // namespace
 
-boost::asio::awaitable<Outcome> zero_offset_calibration(BleManager& manager) {
+awaitable<Outcome> zero_offset_calibration(BleManager& manager) {
   auto logger = log::get(log::kBleManager);
   PeripheralHandle meter;
   for (const auto& [id, sensor] : manager.sensors) {
@@ -59,33 +79,16 @@ boost::asio::awaitable<Outcome> zero_offset_calibration(BleManager& manager) {
         "trainers are calibrated by a spindown in the manufacturer's own app."));
   }
   logger->info("Sending zero-offset calibration to power meter...");
-
-  // Listening before the write, so an answer that comes at once is kept.
-  std::optional<runtime::Receiver<Notification>> stream;
-  if (control_point->has(props::kIndicate | props::kNotify)) {
-    auto subscribed = co_await meter->subscribe(*control_point);
-    if (!subscribed) {
-      co_return std::unexpected("Failed to enable Cycling Power Control Point indications: " + subscribed.error());
-    }
-    auto opened = co_await meter->notifications();
-    if (!opened) co_return std::unexpected("Failed to listen for the power meter's answer: " + opened.error());
-    stream = std::move(*opened);
-  }
+  auto answers = co_await listen_for_answer(*meter, *control_point);
   const auto request = start_offset_compensation_request();
   auto written = co_await meter->write(*control_point, request, WriteType::with_response);
   if (!written) co_return std::unexpected("Calibration write failed: " + written.error());
   logger->info("Power meter calibration request sent");
-  if (!stream) co_return std::string("Calibration request sent. Keep cranks still for 5 seconds.");
-
-  const auto answered = co_await answer_within<CyclingPowerResponse>(
-      *stream, uuids::kCyclingPowerControlPoint, compensation_answer, *manager.clock(), kCalibrationAnswerWait);
-  auto outcome = outcome_of(answered);
-  if (outcome) {
-    logger->info("Power meter calibration: {}", *outcome);
-  } else {
-    logger->warn("Power meter calibration failed: {}", outcome.error());
+  if (answers) {
+    runtime::spawn(co_await boost::asio::this_coro::executor,
+                   note_answer(std::move(*answers), manager.event_log, manager.clock()));
   }
-  co_return outcome;
+  co_return std::string("Calibration request sent. Keep cranks still for 5 seconds.");
 }
 
 }  // namespace ventalora::ble

@@ -128,21 +128,30 @@ TEST(FtmsSetup, ReadAndRequestFailuresAreNotedAndTheSequenceGoesOn) {
   EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x00}, {0x07}, {0x07}, kFlatRoad}));
 }
 
-TEST(FtmsSetup, ASilentTrainerCostsOneWaitPerRequestAndIsAttached) {
+TEST(FtmsSetup, ASilentTrainerCostsOneWaitPerRequestAndIsAttachedStarted) {
   TrainerWorld world;
   world.fake.answer_others(std::nullopt);
+  LogCapture manager_log(log::kBleManager);
   int waits = 0;
   EXPECT_TRUE(world.run_through_waits(ftms_setup(world.manager, world.fake.peripheral), waits));
-  // Request Control, Start, then Start again before the free-ride request and the request itself.
-  EXPECT_EQ(waits, 4);
-  EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x00}, {0x07}, {0x07}, kFlatRoad}));
-  const auto events = world.event_lines();
-  ASSERT_EQ(events.size(), 6u);
-  EXPECT_EQ(events[2], "FTMS request_control = ERR: FTMS op 0x00 not confirmed by trainer within 1.5s");
-  EXPECT_EQ(events[4], "FTMS start/resume = ERR: FTMS op 0x07 not confirmed by trainer within 1.5s");
-  EXPECT_EQ(events[5], "FTMS set_simulation(0%) = ERR: FTMS op 0x11 not confirmed by trainer within 1.5s");
+  // Request Control, Start and the free-ride request; the unanswered Start
+  // counts, so no second Start precedes free ride.
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x00}, {0x07}, kFlatRoad}));
+  EXPECT_EQ(world.event_lines(), (std::vector<std::string>{
+                                     "FTMS enable indications = ok",
+                                     "FTMS target features 0x00002008 (ERG true, SIM true)",
+                                     "FTMS request_control = ok",
+                                     "FTMS read_power_range failed: Trainer does not report supported power range",
+                                     "FTMS start/resume = ok",
+                                     "FTMS set_simulation(0%) = ok",
+                                 }));
+  EXPECT_EQ(manager_log.leveled(),
+            (std::vector<std::string>{
+                "warning: FTMS read_power_range failed (non-fatal): Trainer does not report supported power range",
+                "info: Smart trainer connected with FTMS control"}));
   ASSERT_TRUE(world.manager.trainer);
-  EXPECT_FALSE(world.manager.trainer->started->load());
+  EXPECT_TRUE(world.manager.trainer->started->load());
 }
 
 TEST(FtmsSetup, ADeviceThatIsNoTrainerLeavesTheSlotAlone) {

@@ -125,7 +125,7 @@ TEST(FtmsExchange, TheRetryHappensOnceAndStopsAtAFailingStep) {
   }
 }
 
-TEST(FtmsExchange, ASilentTrainerFailsTheRequestOnceTheWaitIsOver) {
+TEST(FtmsExchange, SilenceForTheWholeWaitCountsAsDoneWithAWarning) {
   TrainerWorld world;
   auto trainer = world.handle();
   trainer.started->store(true);
@@ -139,12 +139,13 @@ TEST(FtmsExchange, ASilentTrainerFailsTheRequestOnceTheWaitIsOver) {
   world.loop.turn();
   ASSERT_TRUE(runtime::testing::finished(done));
   const auto set = done.get();
-  ASSERT_FALSE(set);
-  EXPECT_EQ(set.error(), "FTMS op 0x05 not confirmed by trainer within 1.5s");
-  EXPECT_EQ(log.leveled(), std::vector<std::string>{"warning: FTMS: no response to op 0x05 within 1.5s"});
+  EXPECT_TRUE(set) << set.error();
+  EXPECT_EQ(world.fake.control_point_writes(), Writes{k200W});
+  EXPECT_EQ(log.leveled(), (std::vector<std::string>{"warning: FTMS: no response to op 0x05 within 1.5s",
+                                                      "info: FTMS: target power set to 200W"}));
 }
 
-TEST(FtmsExchange, AnUnconfirmedStartLeavesTheTrainerNotStartedAndTheRequestGoesOut) {
+TEST(FtmsExchange, AnUnansweredStartStillStartsTheTrainer) {
   TrainerWorld world;
   auto trainer = world.handle();
   world.fake.answer(0x07, {std::nullopt});
@@ -152,18 +153,13 @@ TEST(FtmsExchange, AnUnconfirmedStartLeavesTheTrainerNotStartedAndTheRequestGoes
   int waits = 0;
   EXPECT_TRUE(world.run_through_waits(ftms_set_target_power(trainer, 200), waits));
   EXPECT_EQ(waits, 1);
-  EXPECT_FALSE(trainer.started->load());
-  EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x07}, k200W}));
-  EXPECT_EQ(log.leveled(),
-            (std::vector<std::string>{"warning: FTMS: no response to op 0x07 within 1.5s",
-                                      "warning: FTMS: start before op 0x05 failed: FTMS op 0x07 not confirmed by "
-                                      "trainer within 1.5s",
-                                      "info: FTMS: target power set to 200W"}));
-  // Not started, so the next request tries Start first again.
-  EXPECT_TRUE(world.run(ftms_set_target_power(trainer, 210)));
-  EXPECT_EQ(world.fake.control_point_writes().size(), 4u);
-  EXPECT_EQ(world.fake.control_point_writes()[2], std::vector<std::uint8_t>{0x07});
   EXPECT_TRUE(trainer.started->load());
+  EXPECT_EQ(log.leveled(), (std::vector<std::string>{"warning: FTMS: no response to op 0x07 within 1.5s",
+                                                      "info: FTMS: start/resume sent",
+                                                      "info: FTMS: target power set to 200W"}));
+  // Started, so the next request goes out without another Start and its wait.
+  EXPECT_TRUE(world.run(ftms_set_target_power(trainer, 210)));
+  EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x07}, k200W, {0x05, 0xD2, 0x00}}));
 }
 
 TEST(FtmsExchange, OnlyAResponseToTheRequestCounts) {
@@ -183,108 +179,139 @@ TEST(FtmsExchange, OnlyAResponseToTheRequestCounts) {
                                     });
     int waits = 0;
     const auto set = world.run_through_waits(ftms_set_target_power(trainer, 200), waits);
-    ASSERT_FALSE(set);
-    EXPECT_EQ(set.error(), answers_at_last ? "FTMS op 0x05 rejected by trainer: OperationFailed"
-                                           : "FTMS op 0x05 not confirmed by trainer within 1.5s");
+    EXPECT_EQ(set.has_value(), !answers_at_last);  // without its response the request counts as done
+    if (answers_at_last) {
+      EXPECT_EQ(set.error(), "FTMS op 0x05 rejected by trainer: OperationFailed");
+    }
     EXPECT_EQ(waits, answers_at_last ? 0 : 1);
   }
 }
 
-TEST(FtmsExchange, ALinkLostDuringTheWaitFailsTheRequest) {
+TEST(FtmsExchange, ALinkLostDuringTheWaitEndsItAsUnanswered) {
   TrainerWorld world;
   auto trainer = world.handle();
   trainer.started->store(true);
   world.fake.answer_others(std::nullopt);
+  LogCapture log(log::kBleFtms);
   auto done = world.loop.start(ftms_set_target_power(trainer, 200));
   world.fake.peripheral->drop_connection();
   world.loop.turn();
   ASSERT_TRUE(runtime::testing::finished(done));
-  EXPECT_EQ(done.get().error(), "FTMS op 0x05 not confirmed by trainer: connection lost");
+  EXPECT_TRUE(done.get());
+  EXPECT_EQ(log.count("FTMS: no response to op 0x05 within 1.5s"), 1u);
   EXPECT_EQ(world.clock->sleepers(), 0u);
 }
 
-TEST(FtmsExchange, WithoutIndicationsTheWriteAcknowledgementIsTheAnswer) {
-  TrainerWorld world({.control_point_properties = props::kWrite});
-  const auto trainer = world.handle(false);
-  world.fake.answer_others(std::nullopt);
-  EXPECT_TRUE(world.run(ftms_set_target_power(trainer, 200)));  // never waits
-  EXPECT_TRUE(trainer.started->load());
-  EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x07}, k200W}));
-  for (const auto& call : world.fake.peripheral->calls()) EXPECT_NE(call.op, "notifications");
-}
-
-TEST(FtmsExchange, FailuresBeforeTheAnswerAreNotRetried) {
-  {
-    TrainerWorld world;
-    auto trainer = world.handle();
-    trainer.started->store(true);
-    world.fake.peripheral->fail_next("write", "GATT error 0x0E");
-    const auto set = world.run(ftms_set_target_power(trainer, 200));
-    EXPECT_EQ(set.error(), "FTMS write failed: GATT error 0x0E");
-    EXPECT_EQ(world.fake.peripheral->calls().back().op, "write");
-    EXPECT_EQ(world.fake.control_point_writes().size(), 1u);
-  }
-  {
-    TrainerWorld world;
-    auto trainer = world.handle();
-    trainer.started->store(true);
-    world.fake.peripheral->fail_next("notifications", "Device gone");
-    const auto set = world.run(ftms_set_target_power(trainer, 200));
-    EXPECT_EQ(set.error(), "FTMS op 0x05 not sent: cannot receive the trainer's responses: Device gone");
-    EXPECT_TRUE(world.fake.control_point_writes().empty());
-  }
-}
-
-TEST(FtmsTargetPower, RefusesWhatTheTrainerCannotTakeAndCapsAt2500) {
+TEST(FtmsExchange, WithoutAStreamTheWriteAcknowledgementIsTheAnswer) {
   struct Case {
-    std::optional<std::uint32_t> features;
-    std::optional<FtmsPowerRange> range;
-    std::int16_t watts;
-    std::optional<std::int16_t> sent;  // none: refused with `error`
-    std::string error;
+    const char* what;
+    bool indications;
+    std::string failing_op;  // empty: nothing fails
   };
-  const FtmsPowerRange k25to1500{25, 1500, 5};
   const Case cases[] = {
-      {std::nullopt, std::nullopt, 200, 200, ""},
-      {std::nullopt, std::nullopt, 0, 0, ""},
-      {std::nullopt, std::nullopt, 3000, 2500, ""},
-      {std::nullopt, std::nullopt, 32767, 2500, ""},
-      {std::nullopt, std::nullopt, -50, std::nullopt, "Target power cannot be negative: -50 W"},
-      {std::nullopt, std::nullopt, -32768, std::nullopt, "Target power cannot be negative: -32768 W"},
-      {std::nullopt, k25to1500, 25, 25, ""},
-      {std::nullopt, k25to1500, 1500, 1500, ""},
-      {std::nullopt, k25to1500, 10, std::nullopt,
-       "Target power 10 W is outside the trainer's supported range 25–1500 W"},
-      {std::nullopt, k25to1500, 2000, std::nullopt,
-       "Target power 2000 W is outside the trainer's supported range 25–1500 W"},
-      {std::nullopt, k25to1500, -5, std::nullopt, "Target power cannot be negative: -5 W"},
-      {std::nullopt, FtmsPowerRange{0, 4000, 1}, 3000, 2500, ""},
-      {std::nullopt, FtmsPowerRange{600, 500, 1}, 550, std::nullopt,
-       "Target power 550 W is outside the trainer's supported range 600–500 W"},
-      {0x00000008, std::nullopt, 200, 200, ""},
-      {0x00002000, std::nullopt, 200, std::nullopt, "Trainer does not support target power (ERG)"},
+      {"a Control Point that cannot indicate", false, ""},
+      {"a stream that cannot be opened", true, "notifications"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.watts);
+    SCOPED_TRACE(c.what);
+    TrainerWorld world({.control_point_properties = c.indications ? props::kWrite | props::kIndicate : props::kWrite});
+    const auto trainer = world.handle(c.indications);
+    world.fake.answer_others(std::nullopt);
+    if (!c.failing_op.empty()) world.fake.peripheral->fail_always(c.failing_op, "Device gone");
+    LogCapture log(log::kBleFtms);
+    EXPECT_TRUE(world.run(ftms_set_target_power(trainer, 200)));  // never waits
+    EXPECT_TRUE(trainer.started->load());
+    EXPECT_EQ(world.fake.control_point_writes(), (Writes{{0x07}, k200W}));
+    EXPECT_EQ(log.leveled(), (std::vector<std::string>{"info: FTMS: start/resume sent",
+                                                        "info: FTMS: target power set to 200W"}));
+  }
+}
+
+TEST(FtmsExchange, AFailedWriteIsNotRetried) {
+  TrainerWorld world;
+  auto trainer = world.handle();
+  trainer.started->store(true);
+  world.fake.peripheral->fail_next("write", "GATT error 0x0E");
+  const auto set = world.run(ftms_set_target_power(trainer, 200));
+  EXPECT_EQ(set.error(), "FTMS write failed: GATT error 0x0E");
+  EXPECT_EQ(world.fake.peripheral->calls().back().op, "write");
+  EXPECT_EQ(world.fake.control_point_writes().size(), 1u);
+}
+
+TEST(FtmsTargetPower, ClampsToWhatCanBeSentAndToTheTrainersRange) {
+  struct Case {
+    std::optional<FtmsPowerRange> range;
+    std::int16_t watts;
+    std::int16_t sent;
+  };
+  const std::optional<FtmsPowerRange> none;
+  const FtmsPowerRange k25to2000{25, 2000, 1};
+  const FtmsPowerRange k25to1500{25, 1500, 5};
+  const FtmsPowerRange k600to500{600, 500, 1};  // a minimum above the maximum
+  const Case cases[] = {
+      {none, 200, 200},
+      {none, 0, 0},
+      {none, 2500, 2500},
+      {none, 3000, 2500},
+      {none, 32767, 2500},
+      {none, -50, 0},
+      {none, -32768, 0},
+      {k25to2000, 300, 300},
+      {k25to2000, 20, 25},
+      {k25to2000, 0, 25},
+      {k25to1500, 10, 25},
+      {k25to1500, -5, 25},
+      {k25to1500, 1500, 1500},
+      {k25to1500, 2000, 1500},
+      {k25to1500, 212, 212},  // not rounded to the 5 W step
+      {FtmsPowerRange{0, 4000, 1}, 3000, 2500},
+      {k600to500, 550, 500},
+      {k600to500, 0, 500},
+      {k600to500, 3000, 500},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.watts << " W, range "
+                                      << (c.range ? fmt::format("{}-{}", c.range->min_watts, c.range->max_watts)
+                                                  : "unknown"));
+    TrainerWorld world;
+    auto trainer = world.handle();
+    trainer.started->store(true);
+    trainer.power_range = c.range;
+    LogCapture log(log::kBleFtms);
+    const auto set = world.run(ftms_set_target_power(trainer, c.watts));
+    ASSERT_TRUE(set) << set.error();
+    EXPECT_EQ(world.fake.control_point_writes(), Writes{ftms_target_power_request(c.sent)});
+    std::vector<std::string> expected;
+    if (c.sent != c.watts) {
+      expected.push_back(fmt::format("info: FTMS: requested {}W, clamped to {}W", c.watts, c.sent));
+    }
+    expected.push_back(fmt::format("info: FTMS: target power set to {}W", c.sent));
+    EXPECT_EQ(log.leveled(), expected);
+  }
+}
+
+TEST(FtmsTargetPower, OnlyAKnownFeaturesWordWithoutTheErgBitRefusesIt) {
+  struct Case {
+    std::optional<std::uint32_t> features;
+    bool sent;
+  };
+  const Case cases[] = {{std::nullopt, true}, {0x00000008, true}, {0x00002000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.features.value_or(0xFFFFFFFF));
     TrainerWorld world;
     auto trainer = world.handle();
     trainer.started->store(true);
     trainer.target_features = c.features;
-    trainer.power_range = c.range;
-    LogCapture log(log::kBleFtms);
-    const auto set = world.run(ftms_set_target_power(trainer, c.watts));
-    if (!c.sent) {
-      ASSERT_FALSE(set);
-      EXPECT_EQ(set.error(), c.error);
+    trainer.power_range = FtmsPowerRange{25, 2000, 1};
+    const auto set = world.run(ftms_set_target_power(trainer, 0));
+    EXPECT_EQ(set.has_value(), c.sent);
+    if (c.sent) {
+      EXPECT_EQ(world.fake.control_point_writes(), Writes{ftms_target_power_request(25)});
+    } else {
+      EXPECT_EQ(set.error(), "Trainer does not support target power (ERG)");
       EXPECT_TRUE(world.fake.control_point_writes().empty());
-      EXPECT_TRUE(log.lines().empty());
-      continue;
     }
-    ASSERT_TRUE(set) << set.error();
-    EXPECT_EQ(world.fake.control_point_writes(), Writes{ftms_target_power_request(*c.sent)});
-    EXPECT_EQ(log.count(fmt::format("FTMS: requested {}W, clamped to {}W", c.watts, *c.sent)),
-              *c.sent != c.watts ? 1u : 0u);
-    EXPECT_EQ(log.count(fmt::format("FTMS: target power set to {}W", *c.sent)), 1u);
   }
 }
 

@@ -1,5 +1,7 @@
-// The zero-offset calibration against scripted power meters: listening
-// before the request, the meter's own answer, and its silence on the clock.
+// The zero-offset calibration against scripted power meters: the request
+// with indications enabled before it, the command's answer without waiting
+// for the meter, and the meter's own answer (or silence, on the clock) in the
+// event log afterwards.
 #include "ble/power_meter_calibration.h"
 
 #include <gtest/gtest.h>
@@ -42,66 +44,67 @@ struct MeterWorld : TrainerWorld {
   }
 
   Writes calibration_writes() const { return fake.writes_to(uuids::kCyclingPowerControlPoint); }
+
+  std::vector<std::string> ops() const {
+    std::vector<std::string> out;
+    for (const auto& call : fake.peripheral->calls()) out.push_back(call.op);
+    return out;
+  }
 };
 
-TEST(PowerMeterCalibration, ReportsTheMetersAnswer) {
+const std::string kSent = "Calibration request sent. Keep cranks still for 5 seconds.";
+
+TEST(PowerMeterCalibration, SendsTheRequestAndNotesTheMetersAnswerInTheEventLog) {
   struct Case {
     std::vector<std::uint8_t> answer;
-    std::optional<std::string> success;
-    std::string error;
+    std::string event;
   };
   const Case cases[] = {
-      {{0x20, 0x0C, 0x01, 0xE8, 0xFF}, "Zero-offset calibration done: the power meter reports an offset of -24.", ""},
-      {{0x20, 0x0C, 0x01, 0x39, 0x05}, "Zero-offset calibration done: the power meter reports an offset of 1337.", ""},
-      {{0x20, 0x0C, 0x01}, "Zero-offset calibration done (the power meter reported no offset value).", ""},
-      {{0x20, 0x0C, 0x04}, std::nullopt, "The power meter refused the zero-offset calibration: Operation Failed"},
-      {{0x20, 0x0C, 0x02}, std::nullopt, "The power meter refused the zero-offset calibration: Op Code not supported"},
-      {{0x20, 0x0C, 0x09}, std::nullopt, "The power meter refused the zero-offset calibration: response value 0x09"},
+      {{0x20, 0x0C, 0x01, 0xE8, 0xFF}, "zero-offset calibration = ok (offset -24)"},
+      {{0x20, 0x0C, 0x01, 0x39, 0x05}, "zero-offset calibration = ok (offset 1337)"},
+      {{0x20, 0x0C, 0x01}, "zero-offset calibration = ok"},
+      {{0x20, 0x0C, 0x04}, "zero-offset calibration = ERR: Operation Failed"},
+      {{0x20, 0x0C, 0x02}, "zero-offset calibration = ERR: Op Code not supported"},
+      {{0x20, 0x0C, 0x09}, "zero-offset calibration = ERR: response value 0x09"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(c.event);
     MeterWorld world(c.answer);
     LogCapture log(log::kBleManager);
     const auto calibrated = world.run(zero_offset_calibration(world.manager));
-    if (c.success) {
-      ASSERT_TRUE(calibrated) << calibrated.error();
-      EXPECT_EQ(*calibrated, *c.success);
-      EXPECT_EQ(log.leveled().back(), "info: Power meter calibration: " + *c.success);
-    } else {
-      ASSERT_FALSE(calibrated);
-      EXPECT_EQ(calibrated.error(), c.error);
-      EXPECT_EQ(log.leveled().back(), "warning: Power meter calibration failed: " + c.error);
-    }
+    ASSERT_TRUE(calibrated) << calibrated.error();
+    EXPECT_EQ(*calibrated, kSent);  // whatever the meter answered
     EXPECT_EQ(world.calibration_writes(), Writes{{0x0C}});
-    // Subscribed and listening before the request went out.
-    std::vector<std::string> ops;
-    for (const auto& call : world.fake.peripheral->calls()) ops.push_back(call.op);
+    // Indications enabled and the answer's stream open before the request.
+    const auto ops = world.ops();
     EXPECT_EQ(std::vector<std::string>(ops.end() - 3, ops.end()),
               (std::vector<std::string>{"subscribe", "notifications", "write"}));
-    EXPECT_EQ(log.texts().at(0), "Sending zero-offset calibration to power meter...");
-    EXPECT_EQ(log.texts().at(1), "Power meter calibration request sent");
+    EXPECT_EQ(log.leveled(), (std::vector<std::string>{"info: Sending zero-offset calibration to power meter...",
+                                                        "info: Power meter calibration request sent"}));
+    EXPECT_EQ(world.event_lines(), std::vector<std::string>{c.event});
   }
 }
 
-TEST(PowerMeterCalibration, ASilentMeterFailsAfterThirtySeconds) {
-  MeterWorld world(std::nullopt);
-  auto done = world.loop.start(zero_offset_calibration(world.manager));
-  world.clock->advance(milliseconds(29'999));
-  world.loop.turn();
-  EXPECT_FALSE(runtime::testing::finished(done));
-  world.clock->advance(milliseconds(1));
-  world.loop.turn();
-  ASSERT_TRUE(runtime::testing::finished(done));
-  EXPECT_EQ(done.get().error(), "The power meter did not answer the zero-offset calibration within 30 s.");
-}
-
-TEST(PowerMeterCalibration, AMeterLostBeforeItAnswers) {
-  MeterWorld world(std::nullopt);
-  auto done = world.loop.start(zero_offset_calibration(world.manager));
-  world.fake.peripheral->drop_connection();
-  world.loop.turn();
-  ASSERT_TRUE(runtime::testing::finished(done));
-  EXPECT_EQ(done.get().error(), "The power meter's connection ended before it answered the zero-offset calibration.");
+TEST(PowerMeterCalibration, TheCommandDoesNotWaitForASilentMeter) {
+  for (const bool link_lost : {false, true}) {
+    SCOPED_TRACE(link_lost ? "the link is lost" : "the meter stays silent");
+    MeterWorld world(std::nullopt);
+    auto done = world.loop.start(zero_offset_calibration(world.manager));
+    ASSERT_TRUE(runtime::testing::finished(done));
+    EXPECT_EQ(done.get(), kSent);
+    EXPECT_TRUE(world.event_lines().empty());
+    if (link_lost) {
+      world.fake.peripheral->drop_connection();
+    } else {
+      world.clock->advance(milliseconds(29'999));
+      world.loop.turn();
+      EXPECT_TRUE(world.event_lines().empty());
+      world.clock->advance(milliseconds(1));
+    }
+    world.loop.turn();
+    EXPECT_EQ(world.event_lines(), std::vector<std::string>{"zero-offset calibration: no answer from the power meter"});
+    EXPECT_EQ(world.clock->sleepers(), 0u);
+  }
 }
 
 TEST(PowerMeterCalibration, AControlPointThatCannotIndicateOnlyGetsTheRequest) {
@@ -115,31 +118,43 @@ TEST(PowerMeterCalibration, AControlPointThatCannotIndicateOnlyGetsTheRequest) {
   world.manager.sensors.begin()->second.peripheral = p;
   const auto calibrated = world.run(zero_offset_calibration(world.manager));
   ASSERT_TRUE(calibrated) << calibrated.error();
-  EXPECT_EQ(*calibrated, "Calibration request sent. Keep cranks still for 5 seconds.");
+  EXPECT_EQ(*calibrated, kSent);
   EXPECT_EQ(world.calibration_writes(), Writes{{0x0C}});
   for (const auto& call : p->calls()) EXPECT_NE(call.op, "notifications");
+  EXPECT_TRUE(world.event_lines().empty());
 }
 
-TEST(PowerMeterCalibration, FailuresBeforeTheAnswer) {
+TEST(PowerMeterCalibration, OnlyAFailedWriteFailsTheCommand) {
   struct Case {
-    const char* what;
-    std::string fail_op;
-    std::string error;
-    bool written;
+    const char* fail_op;
+    std::optional<std::string> error;  // none: the request goes out and the command succeeds
+    std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"subscribe", "subscribe", "Failed to enable Cycling Power Control Point indications: Refused", false},
-      {"listen", "notifications", "Failed to listen for the power meter's answer: Refused", false},
-      {"write", "write", "Calibration write failed: Refused", true},
+      {"subscribe", std::nullopt, {"Failed to enable Cycling Power Control Point indications: Refused"}},
+      {"notifications", std::nullopt, {}},
+      {"write", "Calibration write failed: Refused", {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.fail_op);
     MeterWorld world(std::vector<std::uint8_t>{0x20, 0x0C, 0x01});
     world.fake.peripheral->fail_next(c.fail_op, "Refused");
+    LogCapture log(log::kBleManager);
     const auto calibrated = world.run(zero_offset_calibration(world.manager));
-    ASSERT_FALSE(calibrated);
-    EXPECT_EQ(calibrated.error(), c.error);
-    EXPECT_EQ(world.fake.peripheral->calls().back().op, c.written ? "write" : c.fail_op);
+    EXPECT_EQ(calibrated.has_value(), !c.error);
+    if (c.error) {
+      EXPECT_EQ(calibrated.error(), *c.error);
+    } else {
+      EXPECT_EQ(*calibrated, kSent);
+    }
+    EXPECT_EQ(world.fake.peripheral->calls().back().op, "write");
+    std::vector<std::string> warnings;
+    for (const auto& line : log.lines()) {
+      if (line.level == spdlog::level::warn) warnings.push_back(line.text);
+    }
+    EXPECT_EQ(warnings, c.warnings);
+    // Nothing listened for the answer, or no request went out: nothing to note.
+    EXPECT_TRUE(world.event_lines().empty());
   }
 }
 
@@ -166,8 +181,9 @@ TEST(PowerMeterCalibration, OnlyABluetoothPowerDeviceWithAControlPoint) {
     // A trainer that offers both services is calibrated like a power meter.
     MeterWorld world(std::vector<std::uint8_t>{0x20, 0x0C, 0x01, 0x05, 0x00},
                      FakeTrainer::Options{.cycling_power_control_point = true});
-    EXPECT_EQ(world.run(zero_offset_calibration(world.manager)),
-              "Zero-offset calibration done: the power meter reports an offset of 5.");
+    EXPECT_EQ(world.run(zero_offset_calibration(world.manager)), kSent);
+    EXPECT_EQ(world.calibration_writes(), Writes{{0x0C}});
+    EXPECT_EQ(world.event_lines(), std::vector<std::string>{"zero-offset calibration = ok (offset 5)"});
   }
 }
 

@@ -51,8 +51,8 @@ boost::asio::awaitable<CommandResult> start_calibration(CommandCall call) {
   co_return reply::text(text);
 }
 
-// Zero-offset calibration of the connected power meter, with the manager
-// held until the meter has answered (or the wait for it has run out).
+// Zero-offset calibration of the connected power meter: the manager is held
+// through the request's write only; the meter's answer is not waited for.
 boost::asio::awaitable<CommandResult> calibrate_power_meter(CommandCall call) {
   auto manager = co_await call.state->ble_manager->lock();
   auto calibrated = co_await ble::zero_offset_calibration(*manager);

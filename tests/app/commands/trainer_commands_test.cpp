@@ -1,11 +1,14 @@
 // The trainer commands and the power meter's calibration through the
 // dispatcher, against a scripted trainer set up in the manager's slot.
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/support/trainer_in_slot.h"
+#include "ble/power_meter_calibration.h"
 #include "ble/support/fake_sensors.h"
 
 namespace ventalora::test {
@@ -41,35 +44,40 @@ TEST_F(TrainerCommands, EachCommandReachesTheTrainerAndTheTargetsAreLogged) {
                                       "ERG set_target_power(200 W) = ok"}));
 }
 
-TEST_F(TrainerCommands, RefusalsAndSilenceFailTheCommandAndAreLogged) {
-  attach({.power_range = std::vector<std::uint8_t>{0x00, 0x00, 0xE8, 0x03, 0x01, 0x00}});  // 0–1000 W
-  trainer->answer(0x05, {0x04});
+TEST_F(TrainerCommands, TargetsAreClampedARefusalFailsAndSilenceDoesNot) {
+  attach({.power_range = std::vector<std::uint8_t>{0x19, 0x00, 0xD0, 0x07, 0x01, 0x00}});  // 25–2000 W
+  trainer->answer(0x05, {0x01, 0x01, 0x04});
+  // A ramp's peak, its cool-down below the trainer's minimum, then a refusal.
+  EXPECT_TRUE(ok("set_trainer_target_power", R"({"watts":300})").is_null());
+  EXPECT_TRUE(ok("set_trainer_target_power", R"({"watts":20})").is_null());
   Answer a = call("set_trainer_target_power", R"({"watts":200})");
+  EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.text, "FTMS op 0x05 rejected by trainer: OperationFailed");
-  a = call("set_trainer_target_power", R"({"watts":-50})");
-  EXPECT_EQ(a.text, "Target power cannot be negative: -50 W");
-  a = call("set_trainer_target_power", R"({"watts":1200})");
-  EXPECT_EQ(a.text, "Target power 1200 W is outside the trainer's supported range 0–1000 W");
+  // A trainer that stops answering: each command waits once, then succeeds.
   trainer->answer_others(std::nullopt);
-  a = call_through_waits("set_trainer_target_power", R"({"watts":250})", 1);
-  EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.text, "FTMS op 0x05 not confirmed by trainer within 1.5s");
-  a = call_through_waits("set_trainer_free_ride", "{}", 1);
-  EXPECT_EQ(a.text, "FTMS op 0x11 not confirmed by trainer within 1.5s");
-  a = call_through_waits("stop_trainer_control", "{}", 1);
-  EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.text, "FTMS op 0x08 not confirmed by trainer within 1.5s");
+  for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+           {"set_trainer_target_power", R"({"watts":0})"},
+           {"set_trainer_free_ride", "{}"},
+           {"stop_trainer_control", "{}"}}) {
+    SCOPED_TRACE(name);
+    a = call_through_waits(name, args, 1);
+    EXPECT_TRUE(a.ok) << a.text;
+  }
 
-  EXPECT_EQ(writes(), (Writes{{0x05, 0xC8, 0x00}, {0x05, 0xFA, 0x00}, kFlatRoad, {0x08, 0x01}}));
+  EXPECT_EQ(writes(), (Writes{{0x05, 0x2C, 0x01},
+                              {0x05, 0x19, 0x00},
+                              {0x05, 0xC8, 0x00},
+                              {0x05, 0x19, 0x00},
+                              kFlatRoad,
+                              {0x08, 0x01}}));
   const auto lines = event_lines();
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
             (std::vector<std::string>{
+                "ERG set_target_power(300 W) = ok",
+                "ERG set_target_power(20 W) = ok",
                 "ERG set_target_power(200 W) = ERR: FTMS op 0x05 rejected by trainer: OperationFailed",
-                "ERG set_target_power(-50 W) = ERR: Target power cannot be negative: -50 W",
-                "ERG set_target_power(1200 W) = ERR: Target power 1200 W is outside the trainer's supported range "
-                "0–1000 W",
-                "ERG set_target_power(250 W) = ERR: FTMS op 0x05 not confirmed by trainer within 1.5s",
-                "free-ride set_simulation(0%) = ERR: FTMS op 0x11 not confirmed by trainer within 1.5s",
+                "ERG set_target_power(0 W) = ok",
+                "free-ride set_simulation(0%) = ok",
             }));
   // A failure leaves the trainer in the slot.
   auto manager = ctx.state->ble_manager->lock_blocking();
@@ -87,18 +95,28 @@ TEST_F(TrainerCommands, TheDispatcherRefusesAPowerThatIsNoSixteenBitInteger) {
   EXPECT_TRUE(writes().empty());
 }
 
-TEST_F(TrainerCommands, CalibratingThePowerMeterAnswersTheMetersResult) {
+TEST_F(TrainerCommands, CalibratingThePowerMeterSendsTheRequestAndLetsGoOfTheManager) {
   const Answer none = call("calibrate_power_meter");
   EXPECT_FALSE(none.ok);
   EXPECT_EQ(none.text, "No power meter connected");
 
+  // A trainer that also offers a Cycling Power Control Point, silent at first.
   attach({.cycling_power_control_point = true});
+  EXPECT_EQ(ok("calibrate_power_meter"), "Calibration request sent. Keep cranks still for 5 seconds.");
+  EXPECT_EQ(trainer->writes_to(ble::uuids::kCyclingPowerControlPoint), Writes{{0x0C}});
+  // The manager is free while the meter's answer is still awaited.
+  EXPECT_TRUE(ok("set_trainer_target_power", R"({"watts":150})").is_null());
+  ASSERT_TRUE(clock->wait_for_sleepers(1));
+  clock->advance(ble::kCalibrationAnswerWait);
+  ASSERT_TRUE(wait_for_event_line("zero-offset calibration: no answer from the power meter"));
+
+  // A meter that answers: the answer reaches the event log, not the command.
   trainer->peripheral->on_write(ble::uuids::kCyclingPowerControlPoint,
                                 [](ventalora::testing::FakePeripheral& p, std::span<const std::uint8_t>) {
                                   p.notify(ble::uuids::kCyclingPowerControlPoint, {0x20, 0x0C, 0x01, 0x0C, 0x00});
                                 });
-  EXPECT_EQ(ok("calibrate_power_meter"), "Zero-offset calibration done: the power meter reports an offset of 12.");
-  EXPECT_EQ(trainer->writes_to(ble::uuids::kCyclingPowerControlPoint), Writes{{0x0C}});
+  EXPECT_EQ(ok("calibrate_power_meter"), "Calibration request sent. Keep cranks still for 5 seconds.");
+  EXPECT_TRUE(wait_for_event_line("zero-offset calibration = ok (offset 12)"));
 }
 
 }  // namespace

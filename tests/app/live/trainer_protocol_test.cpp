@@ -45,10 +45,11 @@ std::vector<Command> session_commands(const std::vector<Stage>& stages) {
 
 using TrainerProtocol = TrainerInSlot;
 
-TEST_F(TrainerProtocol, EveryStageReachesTheTrainerAndARefusedOneDoesNotStopTheRest) {
-  // A trainer of 0 to 1000 W that sends a power reading of 180 W with every
-  // answer and refuses the fourth target power it is sent.
-  attach({.power_range = std::vector<std::uint8_t>{0x00, 0x00, 0xE8, 0x03, 0x01, 0x00},
+TEST_F(TrainerProtocol, EveryStageReachesTheTrainerWithinItsRangeAndARefusedOneDoesNotStopTheRest) {
+  // A trainer of 25 to 1000 W that sends a power reading of 180 W with every
+  // answer and refuses the fourth target power it is sent. The rest stage
+  // goes out as its minimum and the sprint as its maximum.
+  attach({.power_range = std::vector<std::uint8_t>{0x19, 0x00, 0xE8, 0x03, 0x01, 0x00},
           .bike_data_before_answer = {0x41, 0x00, 0xB4, 0x00}});
   trainer->answer(0x05, {0x01, 0x01, 0x01, 0x04});
   std::optional<runtime::Receiver<ble::CyclingPowerMeasurement>> power;
@@ -71,11 +72,12 @@ TEST_F(TrainerProtocol, EveryStageReachesTheTrainerAndARefusedOneDoesNotStopTheR
   std::vector<bool> answered;
   for (const Command& c : session_commands(stages)) answered.push_back(call(c.name, c.args).ok);
 
-  EXPECT_EQ(answered, (std::vector<bool>{true, true, true, true, false, false, true, true}));
-  EXPECT_EQ(writes(), (Writes{{0x05, 0x00, 0x00},
-                              {0x05, 0x00, 0x00},
+  EXPECT_EQ(answered, (std::vector<bool>{true, true, true, true, false, true, true, true}));
+  EXPECT_EQ(writes(), (Writes{{0x05, 0x19, 0x00},
+                              {0x05, 0x19, 0x00},
                               {0x05, 0x64, 0x00},
                               {0x11, 0x00, 0x00, 0x00, 0x00, 0x28, 0x33},
+                              {0x05, 0xE8, 0x03},
                               {0x05, 0x2C, 0x01},
                               {0x05, 0x32, 0x00},
                               {0x08, 0x01}}));
@@ -89,9 +91,8 @@ TEST_F(TrainerProtocol, EveryStageReachesTheTrainerAndARefusedOneDoesNotStopTheR
                          "ERG set_target_power(0 W) = ok",
                          "ERG set_target_power(100 W) = ok",
                          "free-ride set_simulation(0%) = ok",
-                         "ERG set_target_power(1200 W) = ERR: Target power 1200 W is outside the trainer's supported "
-                         "range 0–1000 W",
-                         "ERG set_target_power(300 W) = ERR: FTMS op 0x05 rejected by trainer: OperationFailed",
+                         "ERG set_target_power(1200 W) = ERR: FTMS op 0x05 rejected by trainer: OperationFailed",
+                         "ERG set_target_power(300 W) = ok",
                          "ERG set_target_power(50 W) = ok",
                      }));
 

@@ -3,10 +3,12 @@
 // the Bluetooth manager's sensor map with its power stream, and set up by
 // the connect-time trainer setup into the trainer slot, as connecting it
 // from the device screen does.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/support/live_app_fixture.h"
@@ -52,6 +54,18 @@ class TrainerInSlot : public LiveApp {
     std::vector<std::string> out;
     for (const auto& line : manager->event_log->lines()) out.push_back(line.substr(line.find("] ") + 2));
     return out;
+  }
+
+  // Waits until the event log holds this message: for a line that a task
+  // writes after its command has answered. False when it never comes (a
+  // guard of 10 s of real time, not a measurement).
+  bool wait_for_event_line(const std::string& message) {
+    for (int i = 0; i < 10'000; ++i) {
+      const auto lines = event_lines();
+      if (std::find(lines.begin(), lines.end(), message) != lines.end()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
 
   std::unique_ptr<ventalora::testing::FakeTrainer> trainer;

@@ -69,13 +69,13 @@ inline std::shared_ptr<FakePeripheral> add_fake_power_meter(FakeAdapter& adapter
 }
 
 // A smart trainer offering only the Fitness Machine service (a FakeTrainer:
-// Indoor Bike Data, the features for power target and simulation, a
-// supported power range of 0-2000 W in 1 W steps, and a control point that
-// answers every request with success).
-inline std::shared_ptr<FakePeripheral> add_fake_trainer(FakeAdapter& adapter, std::string id,
-                                                        std::optional<std::string> name, std::int16_t rssi = -55) {
-  FakeTrainer trainer(std::move(id), {.power_range = std::vector<std::uint8_t>{0x00, 0x00, 0xD0, 0x07, 0x01, 0x00}},
-                      adapter.log());
+// Indoor Bike Data, the features for power target and simulation, the
+// Supported Power Range value given (0-2000 W in 1 W steps by default), and
+// a control point that answers every request with success).
+inline std::shared_ptr<FakePeripheral> add_fake_trainer(
+    FakeAdapter& adapter, std::string id, std::optional<std::string> name, std::int16_t rssi = -55,
+    std::vector<std::uint8_t> power_range = {0x00, 0x00, 0xD0, 0x07, 0x01, 0x00}) {
+  FakeTrainer trainer(std::move(id), {.power_range = std::move(power_range)}, adapter.log());
   trainer.peripheral->advertise({std::move(name), {ble::uuids::kFitnessMachineService}, {}, rssi});
   adapter.add_existing(trainer.peripheral);
   return trainer.peripheral;

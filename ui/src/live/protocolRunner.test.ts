@@ -6,7 +6,7 @@ import { FakeContext, fakeEnvironment, testManifest } from '../testing/fakeAudio
 import { fakeBackend } from '../testing/fakeBackend'
 import { liveSession, resetLiveSessionState } from './liveSession'
 import { addProtocolStage, canAddStageNow, canGoToCooldown, goToCooldown, protocolClock } from './protocolRunner'
-import { applyPower, closeSessionSaved, resetLiveSession, startPreview, startRecording, stopSession } from './sessionControl'
+import { applyPower, closeSessionSaved, resetLiveSession, sessionSavedState, startPreview, startRecording, stopSession } from './sessionControl'
 
 const T0 = 1_000_000
 const SESSION_COMMANDS = {
@@ -157,12 +157,11 @@ describe('trainer targets', () => {
     expect(fake.calls.at(-1)).toEqual(['set_trainer_target_power', { watts: 25 }])
   })
 
-  it('goes on after a target the trainer never confirmed, as after a refusal', async () => {
+  it('goes on while a silent trainer holds each target command for 1.5 s', async () => {
     deviceState.ftmsAvailable = true
-    const unconfirmed = 'FTMS op 0x05 not confirmed by trainer within 1.5s'
     const fake = backend({
-      // The back end answers only after its 1.5 s wait for the trainer.
-      set_trainer_target_power: () => new Promise((_, reject) => setTimeout(() => reject(unconfirmed), 1500)),
+      // A trainer that never answers: the back end waits 1.5 s for it, then counts the target as set.
+      set_trainer_target_power: () => new Promise((resolve) => setTimeout(() => resolve(null), 1500)),
       stop_trainer_control: () => null,
     })
     await record(ramp())
@@ -171,7 +170,7 @@ describe('trainer targets', () => {
     const targets = fake.calls.filter(([name]) => name === 'set_trainer_target_power').map(([, a]) => a.watts)
     expect(targets).toEqual([0, 0, 50, 75])
     await pass(1_500) // the answer to the last one
-    expect(warnings.filter((w) => w === `[FTMS] Failed to set target power: ${unconfirmed}`)).toHaveLength(4)
+    expect(warnings.filter((w) => w.startsWith('[FTMS]'))).toEqual([])
   })
 
   it('rides free on a stage without a power target', async () => {
@@ -276,5 +275,88 @@ describe('session music', () => {
     expect(sessionMusicState.active).toBe(false)
     expect(ctx.sources).toHaveLength(0)
     expect(ctx.closed).toBe(1)
+  })
+})
+
+describe('changes while the music blends into the next stage', () => {
+  // The audio clock runs with the wall clock here, so the blend planned two
+  // bars before a boundary has begun when the change comes 1.5 s before it.
+  // The stand-in refuses automation inside a running blend as the browser does.
+  const BOUNDARY_INTO_BASE = 180_000
+  const BOUNDARY_INTO_COOLDOWN = 780_000
+
+  function musicFollowingTheClock() {
+    const ctx = new FakeContext()
+    const origin = T0 - 10_000
+    Object.defineProperty(ctx, 'currentTime', { get: () => (Date.now() - origin) / 1000 })
+    const wall = {
+      get now() {
+        return Date.now()
+      },
+    }
+    setMusicEnvironment(fakeEnvironment(ctx, wall).env)
+    const ctxAt = (wallMs: number) => (wallMs - origin) / 1000
+    return { ctx, ctxAt }
+  }
+
+  async function recordUntil(msBeforeBoundary: number, boundaryMs: number) {
+    deviceState.ftmsAvailable = true
+    const fake = backend({ set_trainer_target_power: () => null, stop_trainer_control: () => null })
+    const music = musicFollowingTheClock()
+    await record(ramp({ musicStyle: 'liquid' }))
+    await pass(boundaryMs - msBeforeBoundary)
+    const blended = music.ctx.sources.find((s) => s.gain.gain.events.some((e) => e[0] === 'curve' && (e[1] as number[])[0] === 0))
+    expect(blended, 'a blend has begun').toBeDefined()
+    return { fake, ...music }
+  }
+
+  const musicWarnings = () => warnings.filter((w) => w.includes('[Music]'))
+
+  it('a Stop ends the recording: trainer released, session stopped, saved dialog, closing clip', async () => {
+    const { fake, ctx } = await recordUntil(1_500, BOUNDARY_INTO_BASE)
+    const stop = stopSession()
+    await pass(10)
+    await stop
+    expect(fake.names()).toEqual(expect.arrayContaining(['stop_trainer_control', 'stop_live']))
+    expect(sessionSavedState.show).toBe(true)
+    expect(liveSession.sessionPhase).toBe('idle')
+    expect(ctx.of('finish')).toHaveLength(1)
+    expect(musicWarnings()).toEqual([])
+  })
+
+  it('a jump to the cool-down plays the cool-down loop and drives the trainer', async () => {
+    const { fake, ctx } = await recordUntil(1_500, BOUNDARY_INTO_BASE)
+    expect(goToCooldown()).toBe(true)
+    expect(liveSession.protocol!.stages[liveSession.currentStageIndex].name).toBe('Cool-down')
+    expect(ctx.of('cooldown')).toHaveLength(1)
+    expect(fake.calls.at(-1)).toEqual(['set_trainer_target_power', { watts: 25 }])
+    expect(musicWarnings()).toEqual([])
+  })
+
+  it('a cadence drop ends the ramp into the cool-down and says so', async () => {
+    // The last good cadence 5 s before the drop is noticed, 1.5 s before the cool-down.
+    const { ctx } = await recordUntil(6_500, BOUNDARY_INTO_COOLDOWN)
+    applyPower({ powerWatts: 250, cadenceRpm: 90 })
+    await pass(5_000)
+    applyPower({ powerWatts: 40, cadenceRpm: 0 })
+    expect(liveSession.protocolNotice).toBe('runner.notice.cadence_abort')
+    expect(liveSession.protocol!.stages[liveSession.currentStageIndex].name).toBe('Cool-down')
+    // The loop blending in and the one started by the jump.
+    expect(ctx.of('cooldown')).toHaveLength(2)
+    expect(musicWarnings()).toEqual([])
+  })
+
+  it('an added stage plays its own level after the boundary, not the cool-down', async () => {
+    const { ctx, ctxAt } = await recordUntil(1_500, BOUNDARY_INTO_COOLDOWN)
+    expect(addProtocolStage()).toBe(true)
+    await pass(2_000)
+    expect(liveSession.protocol!.stages[liveSession.currentStageIndex].name).toBe('250 W')
+    const next = ctx.of('l4').at(-1)!
+    expect(next.starts[0][0]).toBeCloseTo(ctxAt(T0 + BOUNDARY_INTO_COOLDOWN), 6)
+    // The cool-down loop that was blending in is faded out at the fill.
+    const cooldown = ctx.of('cooldown')[0].gain.gain.events
+    expect(cooldown.at(-1)![0]).toBe('ramp')
+    expect(cooldown.at(-1)![1]).toBe(0)
+    expect(musicWarnings()).toEqual([])
   })
 })
