@@ -50,6 +50,15 @@ std::expected<AntStreams, std::string> AntManager::connect(const AntConnectReque
   return streams;
 }
 
+void AntManager::close_stream(AntStreamKind kind) {
+  std::optional<StreamChannel>& stream = kind == AntStreamKind::power ? power_stream_ : hr_stream_;
+  if (still_streaming(stream)) {
+    close_channel(stream->channel);
+    log::get(log::kAntManager)->info("ANT+ {} stream closed", kind == AntStreamKind::power ? "power" : "HR");
+  }
+  stream.reset();
+}
+
 void AntManager::cancel_connect(std::uint64_t attempt) {
   if (attempt == 0) return;
   if (last_attempt_ && last_attempt_->attempt == attempt) {

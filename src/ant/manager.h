@@ -79,6 +79,8 @@ struct AntConnectRequest {
 
 inline constexpr std::string_view kConnectCancelledError = "ANT+ connect cancelled";
 
+enum class AntStreamKind { power, heart_rate };
+
 // The update queues of the streams a connect started.
 struct AntStreams {
   std::optional<runtime::Receiver<AntPowerUpdate>> power;
@@ -151,6 +153,10 @@ class AntManager {
   // closed again; when it has not run yet, it will start nothing. The last few
   // cancels of attempts not yet seen are kept.
   void cancel_connect(std::uint64_t attempt);
+
+  // Closes the running stream of the kind (its channel; its updates end);
+  // nothing when none runs.
+  void close_stream(AntStreamKind kind);
 
   void sleep(std::chrono::milliseconds duration) const { options_.sleep(duration); }
 

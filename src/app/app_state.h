@@ -18,6 +18,7 @@
 #include "calc/metabolic_model.h"
 #include "pipeline/breath_loop.h"
 #include "pipeline/live_tasks.h"
+#include "pipeline/sensor_hub.h"
 #include "pipeline/store_failures.h"
 #include "runtime/async_mutex.h"
 #include "runtime/clock.h"
@@ -40,6 +41,8 @@ struct AppState {
   std::shared_ptr<pipeline::LiveTasks> live_tasks = std::make_shared<pipeline::LiveTasks>();
   // The starts of previews (LiveState::preview_turn).
   std::shared_ptr<pipeline::PreviewTurn> preview_turn = std::make_shared<pipeline::PreviewTurn>(0);
+  // The one heart-rate and one power source, and their latest values.
+  std::shared_ptr<pipeline::SensorHub> sensors = std::make_shared<pipeline::SensorHub>();
   // What a recording could not store, as told to the page.
   std::shared_ptr<pipeline::StoreFailures> store_failures = std::make_shared<pipeline::StoreFailures>();
 

@@ -38,7 +38,8 @@ boost::asio::awaitable<std::expected<void, std::string>> BleManager::stop_live_m
 boost::asio::awaitable<bool> BleManager::analyser_link_lost() {
   if (!spiro.kind) co_return false;
   if (!spiro.driver) co_return true;
-  co_return !co_await spiro.driver->link_up();
+  const bool up = co_await spiro.driver->link_up();
+  co_return !up;
 }
 
 const ConnectedSensor* BleManager::first_sensor(DeviceType type) const {

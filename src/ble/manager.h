@@ -119,9 +119,9 @@ class BleManager {
 
   // Lets go of the device with this id (manager_disconnect.cpp): the
   // analyser when the id is that of the connected analyser in the slot, else
-  // the sensor under this id; nothing when neither. A refused disconnect
-  // keeps the record, so it can be tried again. Error: "Failed to
-  // disconnect: {}".
+  // the sensor under this id; nothing when neither. A refused disconnect of
+  // the analyser keeps its record, so it can be tried again; a sensor's
+  // record goes all the same. Error: "Failed to disconnect: {}".
   boost::asio::awaitable<std::expected<void, std::string>> disconnect(std::string device_id);
 
   // The summary of what is connected.

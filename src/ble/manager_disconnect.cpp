@@ -35,14 +35,16 @@ boost::asio::awaitable<std::expected<void, std::string>> BleManager::disconnect(
 
   const ConnectedSensor* sensor = sensors.get(device_id);
   if (sensor == nullptr) co_return std::expected<void, std::string>{};
-  // The entry stays until its link is gone, so a refused disconnect can be
-  // tried again.
-  if (const PeripheralHandle link = sensor->peripheral) {
+  // The entry goes even when the device refuses: the page has let go of it,
+  // and a record left behind would be streamed and stored as if it were the
+  // device on the card.
+  const PeripheralHandle link = sensor->peripheral;
+  forget_sensor(device_id);
+  if (link) {
     if (auto gone = co_await link->disconnect(); !gone) {
       co_return std::unexpected(fmt::format("Failed to disconnect: {}", gone.error()));
     }
   }
-  forget_sensor(device_id);
   co_return std::expected<void, std::string>{};
 }
 

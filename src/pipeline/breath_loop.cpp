@@ -49,10 +49,7 @@ boost::asio::awaitable<BreathOutcome> process_breath(const BreathLoopContext& ct
   }
 
   const std::int32_t second = co_await ctx.target.live_second();
-  SensorValues sensors;
-  sensors.hr = *co_await ctx.latest.hr->lock();
-  sensors.power = *co_await ctx.latest.power->lock();
-  sensors.cadence = *co_await ctx.latest.cadence->lock();
+  const SensorValues sensors = co_await read_sensor_values(ctx.latest);
   co_return co_await show_and_store(ctx.target, ctx.events, *smoothed, second, sensors, {log::kApp, "reading"});
 }
 

@@ -5,6 +5,14 @@
 
 namespace ventalora::pipeline {
 
+boost::asio::awaitable<SensorValues> read_sensor_values(const LatestValues& latest) {
+  SensorValues values;
+  values.hr = *co_await latest.hr->lock();
+  values.power = *co_await latest.power->lock();
+  values.cadence = *co_await latest.cadence->lock();
+  co_return values;
+}
+
 json::LiveReading live_reading(const calc::GasExchange& g, std::int32_t second, const SensorValues& sensors) {
   const calc::BreathFrame& f = g.frame;
   json::LiveReading r;

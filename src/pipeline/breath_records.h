@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "calc/breath_frame.h"
 #include "calc/gas_exchange.h"
 #include "db/reading.h"
 #include "json/event_payloads.h"
+#include "pipeline/live_cells.h"
 
 namespace ventalora::pipeline {
 
@@ -17,6 +20,9 @@ struct SensorValues {
   std::optional<std::int16_t> power;
   std::optional<double> cadence;
 };
+
+// The latest values as a breath takes them now.
+boost::asio::awaitable<SensorValues> read_sensor_values(const LatestValues& latest);
 
 // The "breath-data" payload of a breath: `g` is the gas exchange as it is
 // shown (smoothed by the breath loop, unsmoothed from the demo analyser);

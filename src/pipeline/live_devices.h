@@ -9,23 +9,19 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/cycling_power.h"
 #include "ble/device_info.h"
-#include "ble/heart_rate.h"
 #include "ble/live_records.h"
-#include "runtime/channel.h"
+#include "pipeline/sensor_hub.h"
 
 namespace ventalora::pipeline {
 
-// Everything a started preview streams from.
+// Everything a started preview streams from. Heart rate and power come from
+// the sensor hub, fed by the sensors' own forwarders since their connect.
 struct PreviewStreams {
   // The kind of the analyser whose streams these are, when it is marked
   // connected; a preview needs one to choose its metabolic model.
   std::optional<ble::DeviceType> analyser;
   ble::LiveStreams analyser_streams;
-  // Heart-rate and power streams whose values also go into the readings.
-  std::vector<runtime::Receiver<ble::HeartRateMeasurement>> heart_rate;
-  std::vector<runtime::Receiver<ble::CyclingPowerMeasurement>> power;
 };
 
 // Which demo devices run, as a new recording marks them in the session row.
@@ -38,6 +34,9 @@ struct DemoFlags {
 // What a new recording takes from the devices for its session row.
 struct DeviceRecords {
   std::vector<ble::DeviceInfo> sensors;             // the connected sensors, in the manager's order
+  // The sources feeding heart rate and power now (Bluetooth, ANT+ or demo).
+  std::optional<SensorSource> heart_rate;
+  std::optional<SensorSource> power;
   std::optional<ble::Vo2MasterSnapshot> vo2master;  // while a VO2 Master is connected
   std::optional<ble::DeviceInfo> spiro_info;        // when the slot's analyser is marked connected
   DemoFlags demo;
@@ -48,7 +47,7 @@ class LiveDevices {
   virtual ~LiveDevices() = default;
 
   // Starts the connected analyser's streaming (raw samples only when asked
-  // for and the analyser offers them) and the sensors' streams. The error
+  // for and the analyser offers them). The error
   // is the device layer's text ("No spirometry device connected", "Not
   // connected", the device's own); nothing is left streaming then.
   virtual boost::asio::awaitable<std::expected<PreviewStreams, std::string>> start_streams(bool record_raw) = 0;

@@ -10,6 +10,7 @@
 #include "pipeline/live_cells.h"
 #include "pipeline/live_devices.h"
 #include "pipeline/live_tasks.h"
+#include "pipeline/sensor_hub.h"
 
 namespace ventalora::pipeline {
 
@@ -25,6 +26,8 @@ struct LiveState {
   // later one superseded does not report the analyser as gone when its
   // stream ends. Null: every breath loop reports the end of its stream.
   std::shared_ptr<PreviewTurn> preview_turn;
+  // The heart rate, power and cadence every breath takes.
+  std::shared_ptr<SensorHub> sensors = std::make_shared<SensorHub>();
 };
 
 }  // namespace ventalora::pipeline

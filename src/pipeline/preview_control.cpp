@@ -68,18 +68,7 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
       return raw_stream_consumer(events, target, std::move(rx), probe);
     });
   }
-  LatestValues latest = make_latest_values();
-  for (auto& hr_rx : streams.heart_rate) {
-    tasks.spawn(executor, [events, cell = latest.hr, rx = std::move(hr_rx)](TaskProbe* probe) mutable {
-      return hr_stream_consumer(events, std::move(rx), cell, probe);
-    });
-  }
-  for (auto& power_rx : streams.power) {
-    tasks.spawn(executor, [events, latest, rx = std::move(power_rx)](TaskProbe* probe) mutable {
-      return power_stream_consumer(events, std::move(rx), latest.power, latest.cadence, probe);
-    });
-  }
-  BreathLoopContext loop{events, target, *model, latest, state.preview_turn, turn};
+  BreathLoopContext loop{events, target, *model, state.sensors->latest(), state.preview_turn, turn};
   tasks.spawn(executor, [loop, rx = std::move(analyser.breath_rx)](TaskProbe* probe) mutable {
     return breath_data_loop(loop, std::move(rx), probe);
   });

@@ -91,7 +91,8 @@ boost::asio::awaitable<std::expected<void, std::string>> stop_live(LiveState sta
     // An analyser that refuses the stop keeps the recording attached, so the
     // stop can be tried again. One whose link is gone has stopped streaming
     // anyway: the recording is finished with what it stored.
-    if (!co_await state.devices->analyser_link_lost()) co_return stopped;
+    const bool link_lost = co_await state.devices->analyser_link_lost();
+    if (!link_lost) co_return stopped;
     log::get(log::kApp)->warn("The analyser's link is gone; its stop failed: {}", stopped.error());
   }
   co_return co_await finish_recorded_session(state);

@@ -7,26 +7,38 @@
 
 namespace ventalora::pipeline {
 
+namespace {
+
+// The end of a sensor's stream: a loss is told to the page.
+boost::asio::awaitable<void> stream_ended(const json::EventSinkPtr& events, SensorFeed& feed, std::string_view what,
+                                          std::string_view kind) {
+  const bool lost = co_await feed.end();
+  log::get(log::kApp)->info("{} stream consumer ended{}", what, lost ? ": the device was lost" : "");
+  if (lost) json::emit(events, json::events::kDeviceDisconnected, kind);
+}
+
+}  // namespace
+
 boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events,
-                                                runtime::Receiver<ble::HeartRateMeasurement> hr_rx,
-                                                Shared<std::optional<std::uint16_t>> latest_hr, TaskProbe* probe) {
+                                                runtime::Receiver<ble::HeartRateMeasurement> hr_rx, SensorFeed feed,
+                                                TaskProbe* probe) {
   while (auto record = co_await next_item(hr_rx, probe)) {
-    *co_await latest_hr->lock() = record->heart_rate_bpm;
+    const bool fed = co_await feed.heart_rate(record->heart_rate_bpm);
+    if (!fed) co_return;  // another source took over
     json::emit(events, json::events::kHrData, ble::hr_payload(*record));
   }
-  log::get(log::kApp)->info("HR stream consumer ended");
+  co_await stream_ended(events, feed, "HR", "hr");
 }
 
 boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
                                                    runtime::Receiver<ble::CyclingPowerMeasurement> power_rx,
-                                                   Shared<std::optional<std::int16_t>> latest_power,
-                                                   Shared<std::optional<double>> latest_cadence, TaskProbe* probe) {
+                                                   SensorFeed feed, TaskProbe* probe) {
   while (auto record = co_await next_item(power_rx, probe)) {
-    *co_await latest_power->lock() = record->instantaneous_power_w;
-    if (record->cadence_rpm) *co_await latest_cadence->lock() = *record->cadence_rpm;
+    const bool fed = co_await feed.power(record->instantaneous_power_w, record->cadence_rpm);
+    if (!fed) co_return;  // another source took over
     json::emit(events, json::events::kPowerData, ble::power_payload(*record));
   }
-  log::get(log::kApp)->info("Power stream consumer ended");
+  co_await stream_ended(events, feed, "Power", "power");
 }
 
 boost::asio::awaitable<void> spiro_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,

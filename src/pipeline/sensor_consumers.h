@@ -1,7 +1,7 @@
 #pragma once
-// The preview's small forwarding tasks: the Bluetooth heart-rate and power
-// streams (which also keep the latest values for the breath readings) and
-// the analyser's battery reports. Each ends when its channel closes.
+// The small forwarding tasks of the live pipeline: a Bluetooth heart-rate or
+// power stream into the sensor hub and the page, and the analyser's battery
+// reports. Each ends when its channel closes.
 #include <cstdint>
 
 #include <boost/asio/awaitable.hpp>
@@ -9,25 +9,25 @@
 #include "ble/cycling_power.h"
 #include "ble/heart_rate.h"
 #include "json/event_sink.h"
-#include "pipeline/live_cells.h"
+#include "pipeline/sensor_hub.h"
 #include "pipeline/task_probe.h"
 #include "runtime/channel.h"
 
 namespace ventalora::pipeline {
 
-// Per record: latest_hr := its heart rate, then "hr-data" with the record.
+// Per record: the hub's heart rate, then "hr-data". Once another source took
+// over the kind it stops, dropping its receiver (which ends the stream). When
+// the stream ends while it still feeds the hub, the device was lost: its
+// value is cleared and "device-disconnected" goes out with "hr".
 boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events,
-                                                runtime::Receiver<ble::HeartRateMeasurement> hr_rx,
-                                                Shared<std::optional<std::uint16_t>> latest_hr,
+                                                runtime::Receiver<ble::HeartRateMeasurement> hr_rx, SensorFeed feed,
                                                 TaskProbe* probe = nullptr);
 
-// Per record: latest_power := its power, latest_cadence := its cadence when
-// it has one, then "power-data".
+// The same for power ("power-data"; cadence only when the record has one;
+// "device-disconnected" with "power").
 boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
                                                    runtime::Receiver<ble::CyclingPowerMeasurement> power_rx,
-                                                   Shared<std::optional<std::int16_t>> latest_power,
-                                                   Shared<std::optional<double>> latest_cadence,
-                                                   TaskProbe* probe = nullptr);
+                                                   SensorFeed feed, TaskProbe* probe = nullptr);
 
 // Per report: "spiro-battery" with {"level": percent}.
 boost::asio::awaitable<void> spiro_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,

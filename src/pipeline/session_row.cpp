@@ -15,9 +15,6 @@ const ble::DeviceInfo* first_of(const std::vector<ble::DeviceInfo>& infos, bool 
   return nullptr;
 }
 
-bool is_heart_rate(ble::DeviceType t) { return t == ble::DeviceType::HeartRate; }
-bool is_power(ble::DeviceType t) { return t == ble::DeviceType::CyclingPower; }
-
 }  // namespace
 
 std::optional<std::string> protocol_type(const std::optional<std::string>& protocol_config) {
@@ -42,12 +39,12 @@ db::NewSession new_session_row(const NewRecording& recording, const DeviceRecord
   row.protocol = protocol_type(recording.protocol_config);
   row.protocol_config = recording.protocol_config;
 
-  const ble::DeviceInfo* hr = first_of(devices.sensors, is_heart_rate);
-  const ble::DeviceInfo* power = first_of(devices.sensors, is_power);
-  row.has_hr = hr != nullptr;
-  row.has_power = power != nullptr;
-  if (hr) row.hr_device_name = hr->name;
-  if (power) row.power_device_name = power->name;
+  // The sensors whose values the readings carry; a demo device is marked by
+  // its flag below, not by a name.
+  row.has_hr = devices.heart_rate.has_value();
+  row.has_power = devices.power.has_value();
+  if (devices.heart_rate && devices.heart_rate->origin != SensorOrigin::demo) row.hr_device_name = devices.heart_rate->name;
+  if (devices.power && devices.power->origin != SensorOrigin::demo) row.power_device_name = devices.power->name;
 
   const ble::DeviceInfo* analyser = first_of(devices.sensors, ble::is_analyser);
   if (!analyser && devices.vo2master) analyser = &devices.vo2master->info;

@@ -306,15 +306,17 @@ TEST_F(ManagerConnect, DisconnectActsOnlyOnTheDeviceItNames) {
   EXPECT_TRUE(disconnect(kKvx1Id));
 }
 
-TEST_F(ManagerConnect, ARefusedDisconnectKeepsTheRecordToTryAgain) {
+TEST_F(ManagerConnect, ARefusedDisconnectKeepsTheAnalysersRecordToTryAgainButNotASensors) {
   auto kvx1 = add_kvx1();
   auto strap = testing::add_fake_strap(*world.adapter, kStrapId, "HRM 1");
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
   ASSERT_TRUE(connect(kStrapId, DeviceType::HeartRate));
   for (const auto& p : {strap, kvx1}) p->fail_next("disconnect", "busy");
 
+  // The page has let go of the strap: its record goes, so nothing streams or
+  // names it any more.
   EXPECT_EQ(disconnect(kStrapId).error(), "Failed to disconnect: busy");
-  EXPECT_TRUE(manager.sensors.contains(kStrapId));
+  EXPECT_FALSE(manager.sensors.contains(kStrapId));
   EXPECT_EQ(disconnect(kKvx1Id).error(), "Failed to disconnect: busy");
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
 
@@ -341,12 +343,11 @@ TEST_F(ManagerConnect, ASmartTrainerTakesTheTrainerSlotUntilItIsDisconnected) {
   ASSERT_TRUE(disconnect(kPowerId));
   EXPECT_TRUE(manager.trainer);
 
-  // A refused disconnect keeps the trainer with its device.
+  // The trainer's control goes with its record, even when the device refuses.
   trainer->fail_next("disconnect", "busy");
   EXPECT_FALSE(disconnect("AA:BB:CC:00:00:30"));
-  EXPECT_TRUE(manager.trainer);
-  ASSERT_TRUE(disconnect("AA:BB:CC:00:00:30"));
   EXPECT_FALSE(manager.trainer);
+  EXPECT_FALSE(manager.sensors.contains("AA:BB:CC:00:00:30"));
 }
 
 }  // namespace

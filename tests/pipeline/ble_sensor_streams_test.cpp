@@ -1,6 +1,7 @@
-// A preview's consumers fed by the Bluetooth streams of a strap and a power
-// meter on scripted fake peripherals: the latest values the breaths of a
-// recording take carry the heart rate, the power and the derived cadence.
+// The consumers fed by the Bluetooth streams of a strap and a power meter on
+// scripted fake peripherals: the latest values the breaths of a recording
+// take carry the heart rate, the power and the derived cadence, and are
+// gone once the links are.
 #include <gtest/gtest.h>
 
 #include "ble/manager.h"
@@ -37,10 +38,13 @@ TEST_F(LiveTest, TheLatestValuesComeFromTheSensorsNotifications) {
       {.id = meter->id(), .device_type = ble::DeviceType::CyclingPower},
       std::make_shared<ble::PowerStream>(ex, meter, std::nullopt, manager.event_log, manager.power_stats), meter};
 
-  auto latest = pipeline::make_latest_values();
-  auto hr_done = loop.start(pipeline::hr_stream_consumer(events, *manager.start_hr_stream(), latest.hr));
-  auto power_done = loop.start(
-      pipeline::power_stream_consumer(events, *manager.start_power_stream(), latest.power, latest.cadence));
+  auto hub = std::make_shared<pipeline::SensorHub>();
+  const pipeline::LatestValues& latest = hub->latest();
+  auto hr_feed = run(hub->attach(pipeline::SensorKind::heart_rate, {pipeline::SensorOrigin::bluetooth}));
+  auto power_feed = run(hub->attach(pipeline::SensorKind::power, {pipeline::SensorOrigin::bluetooth}));
+  auto hr_done = loop.start(pipeline::hr_stream_consumer(events, *manager.start_hr_stream(), std::move(hr_feed)));
+  auto power_done =
+      loop.start(pipeline::power_stream_consumer(events, *manager.start_power_stream(), std::move(power_feed)));
   loop.turn();
   strap->notify(ble::uuids::kHeartRateMeasurement, {0x00, 142});
   meter->notify(ble::uuids::kCyclingPowerMeasurement, {0x20, 0x00, 0xFA, 0x00, 0x0A, 0x00, 0x00, 0x04});
@@ -50,11 +54,14 @@ TEST_F(LiveTest, TheLatestValuesComeFromTheSensorsNotifications) {
   EXPECT_EQ(*latest.power->lock_blocking(), 260);
   EXPECT_EQ(*latest.cadence->lock_blocking(), 120.0);  // 2 revolutions in 1 s
 
-  // The link goes: the streams close and the consumers end.
+  // The links go: the streams close, the consumers end, the values are gone.
   strap->drop_connection();
   meter->drop_connection();
   EXPECT_TRUE(loop.settle(hr_done));
   EXPECT_TRUE(loop.settle(power_done));
+  EXPECT_EQ(*latest.hr->lock_blocking(), std::nullopt);
+  EXPECT_EQ(*latest.power->lock_blocking(), std::nullopt);
+  EXPECT_EQ(*latest.cadence->lock_blocking(), std::nullopt);
 }
 
 }  // namespace

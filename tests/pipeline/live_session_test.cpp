@@ -136,12 +136,12 @@ TEST_F(LiveSession, AStreamThatALaterPreviewEndedDoesNotReportTheAnalyserGone) {
   EXPECT_EQ(events->named("device-disconnected"), (std::vector<Event>{{"device-disconnected", "\"spiro\""}}));
 }
 
-TEST_F(LiveSession, PreviewSensorsFillTheReadingsOfThatPreviewOnly) {
+TEST_F(LiveSession, TheSensorsValuesShownAreTheOnesTheBreathsTakeAndALostStrapLeavesNone) {
   auto link = analyser(ble::DeviceType::Calibre);
   auto strap = sensor("hr-1", ble::DeviceType::HeartRate, "Strap");
   auto meter = sensor("pm-1", ble::DeviceType::CyclingPower, "Crank");
   ASSERT_TRUE(start_preview());
-  EXPECT_EQ(state.tasks->running(), 4u);
+  EXPECT_EQ(state.tasks->running(), 2u);  // the battery forwarder and the breath loop: no second road for sensors
   ASSERT_TRUE(
       strap->hr_tx->send_blocking({.heart_rate_bpm = 150, .contact_detected = true, .rr_intervals_ms = {400.0}}));
   ASSERT_TRUE(meter->power_tx->send_blocking({.instantaneous_power_w = 210, .cadence_rpm = 88.0}));
@@ -153,15 +153,17 @@ TEST_F(LiveSession, PreviewSensorsFillTheReadingsOfThatPreviewOnly) {
   EXPECT_EQ(first["heartRateBpm"], 150);
   EXPECT_EQ(first["powerWatts"], 210);
   EXPECT_EQ(first["cadenceRpm"], 88.0);
+  EXPECT_EQ(events->count("hr-data"), 1u);  // each record goes out once
 
-  // A new preview starts with empty cells.
-  ASSERT_TRUE(start_preview());
+  // The strap's link is lost: the page hears of it, later breaths have no heart rate.
+  strap->hr_tx.reset();
+  ASSERT_TRUE(events->wait_for("device-disconnected", 1));
+  EXPECT_EQ(events->named("device-disconnected").front().payload, "\"hr\"");
   ASSERT_TRUE(link->breath_tx->send_blocking(resting_breath(2)));
   ASSERT_TRUE(events->wait_for("breath-data", 2));
   auto second = nlohmann::json::parse(events->named("breath-data").back().payload);
   EXPECT_TRUE(second["heartRateBpm"].is_null());
-  EXPECT_TRUE(second["powerWatts"].is_null());
-  EXPECT_TRUE(second["cadenceRpm"].is_null());
+  EXPECT_EQ(second["powerWatts"], 210);
 }
 
 TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
@@ -220,7 +222,6 @@ TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
   EXPECT_EQ(count("session_readings", *id), 4);
 
   link->disconnect();
-  strap->hr_tx.reset();
   ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
   EXPECT_EQ(events->all().back(), (Event{"device-disconnected", "\"spiro\""}));
 }

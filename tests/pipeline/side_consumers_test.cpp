@@ -112,34 +112,43 @@ class CellsAtEmission final : public json::EventSink {
   pipeline::LatestValues cells_;
 };
 
-TEST_F(LiveTest, HeartRateIsInItsCellBeforeItsEventGoesOut) {
-  auto latest = pipeline::make_latest_values();
-  auto out = std::make_shared<CellsAtEmission>(latest);
+class SensorConsumer : public LiveTest {
+ protected:
+  pipeline::SensorFeed attach(pipeline::SensorKind kind, pipeline::SensorOrigin origin = pipeline::SensorOrigin::bluetooth) {
+    return run(hub->attach(kind, {origin, "Sensor", "AA:00:00:00:00:01"}));
+  }
+  std::shared_ptr<pipeline::SensorHub> hub = std::make_shared<pipeline::SensorHub>();
+};
+
+TEST_F(SensorConsumer, HeartRateIsInTheHubBeforeItsEventGoesOutAndALostStrapIsClearedAndTold) {
+  auto out = std::make_shared<CellsAtEmission>(hub->latest());
   auto [tx, rx] = runtime::channel<ble::HeartRateMeasurement>(ble::kHrChannelCapacity);
   ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 128, .energy_expended_kj = 12}));
   ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 131, .contact_detected = true, .rr_intervals_ms = {455.0, 460.0}}));
-  { auto gone = std::move(tx); }
-  auto done = loop.start(pipeline::hr_stream_consumer(out, std::move(rx), latest.hr));
+  { auto gone = std::move(tx); }  // the strap's link is lost
+  auto done = loop.start(pipeline::hr_stream_consumer(out, std::move(rx), attach(pipeline::SensorKind::heart_rate)));
   ASSERT_TRUE(loop.settle(done));
 
-  ASSERT_EQ(out->seen.size(), 2u);
+  ASSERT_EQ(out->seen.size(), 3u);
   EXPECT_EQ(out->seen[0].hr, 128);
   EXPECT_EQ(out->seen[0].payload, R"({"heartRateBpm":128,"contactDetected":null,"rrIntervalsMs":[]})");
   EXPECT_EQ(out->seen[1].hr, 131);
   EXPECT_EQ(out->seen[1].payload, R"({"heartRateBpm":131,"contactDetected":true,"rrIntervalsMs":[455.0,460.0]})");
-  EXPECT_EQ(*latest.hr->lock_blocking(), 131);  // kept after the consumer ended
+  // Later breaths carry no heart rate, and the page hears of the loss.
+  EXPECT_EQ(out->seen[2].event, "device-disconnected");
+  EXPECT_EQ(out->seen[2].payload, R"("hr")");
+  EXPECT_EQ(out->seen[2].hr, std::nullopt);
+  EXPECT_EQ(hub->source(pipeline::SensorKind::heart_rate), std::nullopt);
 }
 
-TEST_F(LiveTest, PowerWithoutCadenceLeavesTheLastCadenceInPlace) {
-  auto latest = pipeline::make_latest_values();
-  auto out = std::make_shared<CellsAtEmission>(latest);
+TEST_F(SensorConsumer, PowerWithoutCadenceLeavesTheLastCadenceInPlace) {
+  auto out = std::make_shared<CellsAtEmission>(hub->latest());
   auto [tx, rx] = runtime::channel<ble::CyclingPowerMeasurement>(ble::kPowerChannelCapacity);
   ASSERT_TRUE(tx.send_blocking({.instantaneous_power_w = 200, .pedal_balance_pct = 51.0, .accumulated_torque_nm = 3.5,
                                 .cadence_rpm = 90.5}));
   ASSERT_TRUE(tx.send_blocking({.instantaneous_power_w = -7, .crank_revolutions = 10, .last_crank_event_s = 1.0}));
-  { auto gone = std::move(tx); }
-  auto done = loop.start(pipeline::power_stream_consumer(out, std::move(rx), latest.power, latest.cadence));
-  ASSERT_TRUE(loop.settle(done));
+  auto done = loop.start(pipeline::power_stream_consumer(out, std::move(rx), attach(pipeline::SensorKind::power)));
+  loop.turn();
 
   ASSERT_EQ(out->seen.size(), 2u);
   EXPECT_EQ(out->seen[0].power, 200);
@@ -148,6 +157,28 @@ TEST_F(LiveTest, PowerWithoutCadenceLeavesTheLastCadenceInPlace) {
   EXPECT_EQ(out->seen[1].payload, R"({"powerWatts":-7,"cadenceRpm":null,"pedalBalancePct":null})");
   EXPECT_EQ(out->seen[1].power, -7);
   EXPECT_EQ(out->seen[1].cadence, 90.5);
+  tx.close();
+  ASSERT_TRUE(loop.settle(done));
+  EXPECT_EQ(out->seen.back().payload, R"("power")");
+  EXPECT_EQ(out->seen.back().power, std::nullopt);
+  EXPECT_EQ(out->seen.back().cadence, std::nullopt);
+}
+
+TEST_F(SensorConsumer, AStrapReplacedByAnotherSourceStopsWithoutAWordAndLeavesTheNewValues) {
+  auto out = std::make_shared<CellsAtEmission>(hub->latest());
+  auto [tx, rx] = runtime::channel<ble::HeartRateMeasurement>(ble::kHrChannelCapacity);
+  auto done = loop.start(pipeline::hr_stream_consumer(out, std::move(rx), attach(pipeline::SensorKind::heart_rate)));
+  ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 120}));
+  loop.turn();
+  auto ant = attach(pipeline::SensorKind::heart_rate, pipeline::SensorOrigin::ant);
+  ASSERT_TRUE(run(ant.heart_rate(99)));
+  // The old strap still sends: refused, and its consumer lets go of the stream.
+  ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 121}));
+  ASSERT_TRUE(loop.settle(done));
+  EXPECT_TRUE(tx.is_closed());
+  ASSERT_EQ(out->seen.size(), 1u);
+  EXPECT_EQ(*hub->latest().hr->lock_blocking(), 99);
+  EXPECT_EQ(hub->source(pipeline::SensorKind::heart_rate)->origin, pipeline::SensorOrigin::ant);
 }
 
 TEST_F(LiveTest, BatteryReportsGoOutAsLevelObjectsAndNothingFollowsTheClose) {

@@ -13,6 +13,7 @@
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
 #include "app/live/ant_forwarders.h"
+#include "app/live/sensor_sources.h"
 #include "runtime/blocking.h"
 #include "runtime/runtime.h"
 
@@ -72,6 +73,17 @@ std::expected<std::uint64_t, std::string> attempt_number(const std::optional<std
   return static_cast<std::uint64_t>(*value);
 }
 
+// The stream takes over its kind in the sensor hub, then is forwarded.
+template <class Update, class Forwarder>
+boost::asio::awaitable<void> forward_ant_stream(json::EventSinkPtr events, std::shared_ptr<pipeline::SensorHub> sensors,
+                                                pipeline::SensorKind kind, runtime::Receiver<Update> updates,
+                                                Forwarder forwarder) {
+  pipeline::SensorSource source{pipeline::SensorOrigin::ant,
+                                kind == pipeline::SensorKind::power ? "ANT+ Power Meter" : "ANT+ Heart Rate"};
+  auto feed = co_await sensors->attach(kind, std::move(source));
+  co_await forwarder(std::move(events), std::move(feed), std::move(updates));
+}
+
 boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_power, bool want_hr,
                                                   std::optional<std::int32_t> power_device_number,
                                                   std::optional<std::int32_t> hr_device_number,
@@ -85,12 +97,25 @@ boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_po
   if (!attempt_id) co_return std::unexpected(attempt_id.error());
   const ant::AntConnectRequest request{want_power, want_hr, *power_device, *hr_device, *attempt_id};
   auto executor = call.runtime->executor();
+  // One device per kind: a Bluetooth or demo source of a kind asked for goes first.
+  // (Arguments built apart from the co_await: g++ 12 destroys temporaries of
+  // a full expression holding a co_await twice.)
+  const pipeline::SensorSource ant_source{pipeline::SensorOrigin::ant};
+  const auto blocking = call.runtime->blocking_executor();
+  if (want_power) co_await make_way_for_sensor(*call.state, blocking, pipeline::SensorKind::power, ant_source);
+  if (want_hr) co_await make_way_for_sensor(*call.state, blocking, pipeline::SensorKind::heart_rate, ant_source);
   auto streams = co_await with_manager<ant::AntStreams>(
       call, "ANT+ task failed: ",
       [=](ant::AntManager& manager) { return manager.connect(request, executor); });
   if (!streams) co_return std::unexpected(std::move(streams.error()));
-  if (streams->power) runtime::spawn(executor, ant_power_forwarder(call.events, std::move(*streams->power)));
-  if (streams->heart_rate) runtime::spawn(executor, ant_hr_forwarder(call.events, std::move(*streams->heart_rate)));
+  if (streams->power) {
+    runtime::spawn(executor, forward_ant_stream(call.events, call.state->sensors, pipeline::SensorKind::power,
+                                                std::move(*streams->power), ant_power_forwarder));
+  }
+  if (streams->heart_rate) {
+    runtime::spawn(executor, forward_ant_stream(call.events, call.state->sensors, pipeline::SensorKind::heart_rate,
+                                                std::move(*streams->heart_rate), ant_hr_forwarder));
+  }
   co_return reply::nothing();
 }
 

@@ -9,6 +9,7 @@
 #include "app/commands/vo2master_settings_loader.h"
 #include "app/dispatch/command_reply.h"
 #include "app/live/ble_forwarders.h"
+#include "app/live/sensor_sources.h"
 #include "app/live/vo2master_forwarder.h"
 #include "json/writer.h"
 #include "log/log.h"
@@ -60,10 +61,10 @@ boost::asio::awaitable<void> start_forwarders(const CommandCall& call, const std
       break;
     }
     case ble::DeviceType::HeartRate:
-      runtime::spawn(executor, ble_hr_forwarder(call.events, state.ble_manager, device_id));
+      runtime::spawn(executor, ble_hr_forwarder(call.events, state.ble_manager, state.sensors, device_id));
       break;
     case ble::DeviceType::CyclingPower:
-      runtime::spawn(executor, ble_power_forwarder(call.events, state.ble_manager, device_id));
+      runtime::spawn(executor, ble_power_forwarder(call.events, state.ble_manager, state.sensors, device_id));
       break;
     case ble::DeviceType::Calibre:
     case ble::DeviceType::Kvx1:
@@ -97,6 +98,15 @@ boost::asio::awaitable<CommandResult> connect_device(CommandCall call, std::stri
   logger->info("Connecting to device {} (type: {})...", device_id, ble::device_type_name(*kind));
   AppState& state = *call.state;
 
+  // One strap and one power device: the one the new device replaces goes
+  // first (another Bluetooth device, an ANT+ stream or a demo device).
+  if (const auto sensor = sensor_kind_of(*kind)) {
+    // Built apart from the co_await (a g++ 12 fault destroys its temporaries twice).
+    const pipeline::SensorSource incoming{pipeline::SensorOrigin::bluetooth, std::nullopt, device_id};
+    const auto blocking = call.runtime->blocking_executor();
+    co_await make_way_for_sensor(state, blocking, *sensor, incoming);
+  }
+
   if (*kind == ble::DeviceType::Vo2Master) {
     const auto [venturi, mask] = load_vo2master_settings(state.db_path);
     auto manager = co_await state.ble_manager->lock();
@@ -127,6 +137,14 @@ boost::asio::awaitable<CommandResult> connect_device(CommandCall call, std::stri
 }
 
 boost::asio::awaitable<CommandResult> disconnect_device(CommandCall call, std::string device_id) {
+  // Let go on purpose: the end of its stream is no loss to report.
+  pipeline::SensorHub& sensors = *call.state->sensors;
+  for (const auto kind : {pipeline::SensorKind::heart_rate, pipeline::SensorKind::power}) {
+    const auto source = sensors.source(kind);
+    if (source && source->origin == pipeline::SensorOrigin::bluetooth && source->device_id == device_id) {
+      co_await sensors.vacate(kind);
+    }
+  }
   auto manager = co_await call.state->ble_manager->lock();
   co_return reply::nothing(co_await manager->disconnect(device_id));
 }

@@ -3,6 +3,7 @@
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
 #include "app/live/live_bridge.h"
+#include "app/live/sensor_sources.h"
 #include "demo/demo_control.h"
 #include "runtime/runtime.h"
 
@@ -11,6 +12,15 @@ namespace ventalora::app {
 namespace {
 
 boost::asio::awaitable<CommandResult> start_demo_device(CommandCall call, std::string device_type) {
+  // One device per kind: a Bluetooth or ANT+ source of the kind goes first.
+  const auto device = demo::parse_demo_device(device_type);
+  if (device && *device != demo::DemoDevice::analyser) {
+    const auto kind = *device == demo::DemoDevice::power ? pipeline::SensorKind::power : pipeline::SensorKind::heart_rate;
+    // Built apart from the co_await (a g++ 12 fault destroys its temporaries twice).
+    const pipeline::SensorSource demo_source{pipeline::SensorOrigin::demo};
+    const auto blocking = call.runtime->blocking_executor();
+    co_await make_way_for_sensor(*call.state, blocking, kind, demo_source);
+  }
   const bool started = demo::start_device(demo_env(*call.state, call.events), call.runtime->executor(),
                                           device_type);
   co_return reply::boolean(started);

@@ -11,15 +11,17 @@ namespace {
 
 namespace events = json::events;
 
-// Sends "ant-device-identity" with the first update whose manufacturer is known.
+// Sends "ant-device-identity" with the first update whose manufacturer is
+// known, and names the hub's source after it.
 class Identity {
  public:
   explicit Identity(std::string device_type) : device_type_(std::move(device_type)) {}
-  void announce(const json::EventSinkPtr& sink, const ant::AntCommonPages& common) {
+  void announce(const json::EventSinkPtr& sink, pipeline::SensorFeed& feed, const ant::AntCommonPages& common) {
     if (sent_) return;
     auto name = ant_identity_name(common);
     if (!name) return;
     sent_ = true;
+    feed.rename(*name);
     json::emit(sink, events::kAntDeviceIdentity, json::AntDeviceIdentity{device_type_, std::move(*name)});
   }
 
@@ -28,9 +30,11 @@ class Identity {
   bool sent_ = false;
 };
 
-void stream_ended(const json::EventSinkPtr& sink, std::string_view log_line, std::string_view kind) {
+boost::asio::awaitable<void> stream_ended(const json::EventSinkPtr& sink, pipeline::SensorFeed& feed,
+                                          std::string_view log_line, std::string_view kind) {
   log::get(log::kApp)->info("{}", log_line);
-  json::emit_json(sink.get(), events::kAntDisconnected, json::text_payload(kind));
+  const bool lost = co_await feed.end();
+  if (lost) json::emit_json(sink.get(), events::kAntDisconnected, json::text_payload(kind));
 }
 
 }  // namespace
@@ -43,7 +47,7 @@ std::optional<std::string> ant_identity_name(const ant::AntCommonPages& common) 
   return *common.manufacturer_name;
 }
 
-boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr sink,
+boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr sink, pipeline::SensorFeed feed,
                                                  runtime::Receiver<ant::AntPowerUpdate> updates) {
   Identity identity("power");
   while (auto update = co_await updates.recv()) {
@@ -51,24 +55,29 @@ boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr sink,
     power.power_watts = static_cast<std::int16_t>(update->power_watts);  // carried over bit for bit
     if (update->cadence_rpm) power.cadence_rpm = *update->cadence_rpm;
     if (update->pedal_power_pct) power.pedal_balance_pct = *update->pedal_power_pct;
+    const bool fed = co_await feed.power(power.power_watts, power.cadence_rpm);
+    if (!fed) break;  // another source took over
     json::emit(sink, events::kPowerData, power);
-    identity.announce(sink, update->common);
+    identity.announce(sink, feed, update->common);
     if (update->dynamics) json::emit(sink, events::kCyclingDynamics, *update->dynamics);
   }
-  stream_ended(sink, "ANT+ power stream ended", "power");
+  co_await stream_ended(sink, feed, "ANT+ power stream ended", "power");
 }
 
-boost::asio::awaitable<void> ant_hr_forwarder(json::EventSinkPtr sink, runtime::Receiver<ant::AntHrUpdate> updates) {
+boost::asio::awaitable<void> ant_hr_forwarder(json::EventSinkPtr sink, pipeline::SensorFeed feed,
+                                              runtime::Receiver<ant::AntHrUpdate> updates) {
   Identity identity("hr");
   while (auto update = co_await updates.recv()) {
     json::HrData hr;
     hr.heart_rate_bpm = update->heart_rate_bpm;
     hr.contact_detected = true;
     if (update->rr_interval_ms) hr.rr_intervals_ms.push_back(*update->rr_interval_ms);
+    const bool fed = co_await feed.heart_rate(hr.heart_rate_bpm);
+    if (!fed) break;  // another source took over
     json::emit(sink, events::kHrData, hr);
-    identity.announce(sink, update->common);
+    identity.announce(sink, feed, update->common);
   }
-  stream_ended(sink, "ANT+ HR stream ended", "hr");
+  co_await stream_ended(sink, feed, "ANT+ HR stream ended", "hr");
 }
 
 }  // namespace ventalora::app

@@ -1,14 +1,18 @@
 #pragma once
 // The forwarders of the ANT+ streams: each turns the updates of one stream into
-// events for the page and ends with the stream. They only emit: ANT+ heart rate
-// and power are shown live but not stored with the readings.
+// the sensor hub's values (which the breaths store) and events for the page,
+// and ends with the stream.
 //
-// Per power update: "power-data", then "ant-device-identity" once per stream
-// (see ant_identity_name), then "cycling-dynamics" when the update carries
-// dynamics. Per heart-rate update: "hr-data" (contact true, the RR interval
-// when there is one), then the identity once. When a stream ends: a log line
-// ("ANT+ power stream ended" / "ANT+ HR stream ended", target ventalora_lib)
-// and "ant-disconnected" with "power" or "hr".
+// Per power update: the hub's power and cadence, "power-data", then
+// "ant-device-identity" once per stream (see ant_identity_name; the hub's
+// source takes the name), then "cycling-dynamics" when the update carries
+// dynamics. Per heart-rate update: the hub's heart rate, "hr-data" (contact
+// true, the RR interval when there is one), then the identity once. Once
+// another source took over the kind, a forwarder stops. When a stream ends:
+// a log line ("ANT+ power stream ended" / "ANT+ HR stream ended", target
+// ventalora_lib), and, when the stream was still the kind's source (the
+// device or the stick was lost, not let go or replaced), its values are
+// cleared and "ant-disconnected" goes out with "power" or "hr".
 #include <optional>
 #include <string>
 
@@ -18,6 +22,7 @@
 #include "ant/hr_pages.h"
 #include "ant/power_pages.h"
 #include "json/event_sink.h"
+#include "pipeline/sensor_hub.h"
 #include "runtime/channel.h"
 
 namespace ventalora::app {
@@ -27,8 +32,9 @@ namespace ventalora::app {
 // known, else the maker's name alone; none before the manufacturer page.
 std::optional<std::string> ant_identity_name(const ant::AntCommonPages& common);
 
-boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr events,
+boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr events, pipeline::SensorFeed feed,
                                                  runtime::Receiver<ant::AntPowerUpdate> updates);
-boost::asio::awaitable<void> ant_hr_forwarder(json::EventSinkPtr events, runtime::Receiver<ant::AntHrUpdate> updates);
+boost::asio::awaitable<void> ant_hr_forwarder(json::EventSinkPtr events, pipeline::SensorFeed feed,
+                                              runtime::Receiver<ant::AntHrUpdate> updates);
 
 }  // namespace ventalora::app

@@ -9,10 +9,7 @@ boost::asio::awaitable<std::expected<pipeline::PreviewStreams, std::string>> Dev
   auto manager = co_await ble_->lock();
   auto live = co_await manager->start_live_mode({.raw_wanted = record_raw});
   if (!live) co_return std::unexpected(std::move(live.error()));
-  pipeline::PreviewStreams streams{manager->connected_analyser(), std::move(*live), {}, {}};
-  if (auto hr = manager->start_hr_stream()) streams.heart_rate.push_back(std::move(*hr));
-  if (auto power = manager->start_power_stream()) streams.power.push_back(std::move(*power));
-  co_return streams;
+  co_return pipeline::PreviewStreams{manager->connected_analyser(), std::move(*live)};
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> DeviceManagers::stop_streams() {
@@ -27,6 +24,10 @@ boost::asio::awaitable<bool> DeviceManagers::analyser_link_lost() {
 
 boost::asio::awaitable<pipeline::DeviceRecords> DeviceManagers::recording_devices() {
   pipeline::DeviceRecords records;
+  if (sensors_) {
+    records.heart_rate = sensors_->source(pipeline::SensorKind::heart_rate);
+    records.power = sensors_->source(pipeline::SensorKind::power);
+  }
   auto manager = co_await ble_->lock();
   records.sensors = manager->sensor_infos();
   records.vo2master = manager->vo2master_snapshot();

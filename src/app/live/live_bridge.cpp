@@ -11,14 +11,19 @@ pipeline::RecordingTarget recording_target(const AppState& state) {
 }
 
 pipeline::LiveState live_state(const AppState& state) {
-  return {recording_target(state), std::make_shared<DeviceManagers>(state.ble_manager, &demo::devices()),
-          state.metabolic_model, state.live_tasks, state.preview_turn};
+  return {recording_target(state),
+          std::make_shared<DeviceManagers>(state.ble_manager, &demo::devices(), state.sensors),
+          state.metabolic_model,
+          state.live_tasks,
+          state.preview_turn,
+          state.sensors};
 }
 
 demo::DemoEnv demo_env(const AppState& state, const json::EventSinkPtr& sink) {
   demo::DemoEnv env;
   env.events = sink;
   env.target = recording_target(state);
+  env.sensors = state.sensors;
   return env;
 }
 

@@ -23,12 +23,15 @@ class AntForwardersTest : public ::testing::Test {
     auto [tx, rx] = runtime::channel<Update>(64);
     for (auto& u : updates) EXPECT_EQ(tx.try_send(std::move(u)), runtime::TrySend::ok);
     { auto closed = std::move(tx); }
-    runtime::block_on(rt.executor(), forwarder(events, std::move(rx)));
+    const auto kind = std::is_same_v<Update, AntPowerUpdate> ? pipeline::SensorKind::power : pipeline::SensorKind::heart_rate;
+    auto feed = runtime::block_on(rt.executor(), hub->attach(kind, {pipeline::SensorOrigin::ant, "ANT+"}));
+    runtime::block_on(rt.executor(), forwarder(events, std::move(feed), std::move(rx)));
     return events->all();
   }
 
   runtime::Runtime rt{2};
   std::shared_ptr<RecordedEvents> events = std::make_shared<RecordedEvents>();
+  std::shared_ptr<pipeline::SensorHub> hub = std::make_shared<pipeline::SensorHub>();
 };
 
 AntCommonPages maker(std::optional<std::uint32_t> serial) {
@@ -71,6 +74,9 @@ TEST_F(AntForwardersTest, PowerUpdatesBecomePowerDynamicsAndOneIdentity) {
                       {"ant-disconnected", R"("power")"},
                   }));
   EXPECT_EQ(log.count("ANT+ power stream ended"), 1u);
+  // The device's name reached the hub; the stream's end cleared it and its values.
+  EXPECT_EQ(hub->source(pipeline::SensorKind::power), std::nullopt);
+  EXPECT_EQ(*hub->latest().power->lock_blocking(), std::nullopt);
 }
 
 TEST_F(AntForwardersTest, HeartRateUpdatesBecomeHrDataWithContactAndRr) {
@@ -87,6 +93,24 @@ TEST_F(AntForwardersTest, HeartRateUpdatesBecomeHrDataWithContactAndRr) {
                       {"ant-disconnected", R"("hr")"},
                   }));
   EXPECT_EQ(log.count("ANT+ HR stream ended"), 1u);
+}
+
+TEST_F(AntForwardersTest, AStreamReplacedByAnotherSourceStopsQuietlyAndItsEndIsNoLoss) {
+  auto [tx, rx] = runtime::channel<AntHrUpdate>(64);
+  auto feed = runtime::block_on(rt.executor(), hub->attach(pipeline::SensorKind::heart_rate, {pipeline::SensorOrigin::ant}));
+  auto forwarder = runtime::spawn_future(rt.executor(), app::ant_hr_forwarder(events, std::move(feed), std::move(rx)));
+  ASSERT_TRUE(tx.send_blocking({.heart_rate_bpm = 61, .common = maker(42)}));
+  ASSERT_TRUE(events->wait_for("ant-device-identity", 1));
+  EXPECT_EQ(hub->source(pipeline::SensorKind::heart_rate)->name, "Wahoo #42");
+  // A Bluetooth strap takes over; the ANT+ strap still sends once, then its stream ends.
+  auto strap = runtime::block_on(rt.executor(), hub->attach(pipeline::SensorKind::heart_rate, {pipeline::SensorOrigin::bluetooth, "Strap"}));
+  ASSERT_TRUE(runtime::block_on(rt.executor(), strap.heart_rate(130)));
+  (void)tx.send_blocking({.heart_rate_bpm = 62});
+  { auto closed = std::move(tx); }
+  EXPECT_EQ(forwarder.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(events->count("hr-data"), 1u);
+  EXPECT_EQ(events->count("ant-disconnected"), 0u);
+  EXPECT_EQ(*hub->latest().hr->lock_blocking(), 130);
 }
 
 }  // namespace

@@ -46,34 +46,33 @@ class BleForwarders : public ::testing::Test {
   runtime::Runtime rt{2};
   runtime::Shared<ble::BleManager> manager = runtime::make_shared_cell<ble::BleManager>();
   std::shared_ptr<RecordedEvents> events = std::make_shared<RecordedEvents>();
+  std::shared_ptr<pipeline::SensorHub> hub = std::make_shared<pipeline::SensorHub>();
 
  private:
   int devices_ = 0;
 };
 
-TEST_F(BleForwarders, HeartRateReachesThePageOncePerStreamAndTheForwarderEndsWithTheLink) {
+TEST_F(BleForwarders, HeartRateReachesThePageAndTheHubAndALostLinkIsTold) {
   auto strap = connect(ble::uuids::kHeartRateService, ble::uuids::kHeartRateMeasurement);
   manager->lock_blocking()->sensors[strap->id()] = {
       ble::DeviceInfo{.id = strap->id(), .name = "Strap", .device_type = ble::DeviceType::HeartRate},
       std::make_shared<ble::HeartRateStream>(rt.executor(), strap), strap};
-  auto forwarder = run(app::ble_hr_forwarder(events, manager));
+  auto forwarder = run(app::ble_hr_forwarder(events, manager, hub));
   ASSERT_TRUE(eventually([&] { return strap->open_streams() == 1; }));
   strap->notify(ble::uuids::kHeartRateMeasurement, {0x16, 72, 0x00, 0x04});
   ASSERT_TRUE(events->wait_for("hr-data", 1));
   EXPECT_EQ(events->all().at(0),
             (Event{"hr-data", R"({"heartRateBpm":72,"contactDetected":true,"rrIntervalsMs":[1000.0]})"}));
 
-  // A preview streams the strap too: every notification now reaches the page twice.
-  auto preview = manager->lock_blocking()->start_hr_stream();
-  ASSERT_TRUE(eventually([&] { return strap->open_streams() == 2; }));
-  strap->notify(ble::uuids::kHeartRateMeasurement, {0x00, 80});
-  ASSERT_TRUE(events->wait_for("hr-data", 2));
-  ASSERT_TRUE(eventually([&] { return preview->size() == 1; }));
+  EXPECT_EQ(*hub->latest().hr->lock_blocking(), 72);
+  EXPECT_EQ(hub->source(pipeline::SensorKind::heart_rate),
+            (pipeline::SensorSource{pipeline::SensorOrigin::bluetooth, "Strap", strap->id()}));
 
   strap->drop_connection();
   EXPECT_EQ(forwarder.wait_for(30s), std::future_status::ready);
-  EXPECT_EQ(events->count("hr-data"), 2u);
-  EXPECT_EQ(events->all().size(), 2u);  // nothing at the end
+  EXPECT_EQ(events->count("hr-data"), 1u);
+  EXPECT_EQ(events->all().back(), (Event{"device-disconnected", R"("hr")"}));
+  EXPECT_EQ(*hub->latest().hr->lock_blocking(), std::nullopt);
 }
 
 TEST_F(BleForwarders, PowerCarriesTheDerivedCadenceAndEndsWhenTheSensorIsRemoved) {
@@ -85,7 +84,7 @@ TEST_F(BleForwarders, PowerCarriesTheDerivedCadenceAndEndsWhenTheSensorIsRemoved
         std::make_shared<ble::PowerStream>(rt.executor(), meter, std::nullopt, held->event_log, held->power_stats),
         meter};
   }
-  auto forwarder = run(app::ble_power_forwarder(events, manager));
+  auto forwarder = run(app::ble_power_forwarder(events, manager, hub));
   ASSERT_TRUE(eventually([&] { return meter->open_streams() == 1; }));
   meter->notify(ble::uuids::kCyclingPowerMeasurement, {0x21, 0x00, 0xC8, 0x00, 0x64, 0x0A, 0x00, 0x00, 0x04});
   meter->notify(ble::uuids::kCyclingPowerMeasurement, {0x20, 0x00, 0xFF, 0xFF, 0x0B, 0x00, 0x00, 0x08});
@@ -100,8 +99,8 @@ TEST_F(BleForwarders, PowerCarriesTheDerivedCadenceAndEndsWhenTheSensorIsRemoved
 }
 
 TEST_F(BleForwarders, WithNothingConnectedTheyEndAtOnceAndQuietly) {
-  run(app::ble_hr_forwarder(events, manager)).get();
-  run(app::ble_power_forwarder(events, manager)).get();
+  run(app::ble_hr_forwarder(events, manager, hub)).get();
+  run(app::ble_power_forwarder(events, manager, hub)).get();
   EXPECT_TRUE(events->all().empty());
   EXPECT_FALSE(manager->lock_blocking()->power_stats->copy().stream_started);
 }

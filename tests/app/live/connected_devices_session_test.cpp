@@ -1,8 +1,9 @@
 // Every analyser kind connected from the device screen (connect_device),
 // with a heart-rate strap and a power meter, breathing through the real
 // drivers and pipeline into a recording: the stored readings carry heart
-// rate, power and cadence, the session row names the devices, and
-// disconnecting the analyser ends the preview's breath stream.
+// rate, power and cadence (each notification reaches the page once), the
+// session row names the devices, and disconnecting the analyser ends the
+// preview's breath stream.
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -100,8 +101,8 @@ TEST_P(ConnectedDevicesSession, BreathsHeartRateAndPowerReachTheStoredReadings) 
   ASSERT_TRUE(started.ok) << started.text;
   const auto session_id = ok("begin_recording", R"({"activityType":"cycling"})").get<std::string>();
 
-  // Each sensor now streams twice: to its connect-time forwarder and to the
-  // preview, which keeps the latest values for the readings.
+  // Each sensor streams once, from its connect on: the page shows and the
+  // readings store the same values.
   constexpr std::uint16_t kBreaths = 4;
   for (std::uint16_t n = 1; n <= kBreaths; ++n) {
     clock->advance(3s);
@@ -109,8 +110,8 @@ TEST_P(ConnectedDevicesSession, BreathsHeartRateAndPowerReachTheStoredReadings) 
     // 90 rpm: one crank revolution every 2/3 s (683/1024 s).
     ASSERT_TRUE(power->notify(ble::uuids::kCyclingPowerMeasurement,
                               ventalora::testing::cycling_power_bytes(210, n, static_cast<std::uint16_t>(n * 683))));
-    wait_for("hr-data", 2u * n);
-    wait_for("power-data", 2u * n);
+    wait_for("hr-data", n);
+    wait_for("power-data", n);
     c.breathe(*analyser, n);
     wait_for("breath-data", n);
   }

@@ -39,7 +39,7 @@ class DeviceManagersTest : public ::testing::Test {
   std::shared_ptr<FakeSensorDriver> sensors = std::make_shared<FakeSensorDriver>();
 };
 
-TEST_F(DeviceManagersTest, APreviewGetsTheAnalysersStreamsAndOneStreamPerSensorKind) {
+TEST_F(DeviceManagersTest, APreviewGetsTheAnalysersStreamsAndNoSecondStreamOfASensor) {
   connect_analyser(ble::DeviceType::Kvx1);
   connect_sensor("hr-1", ble::DeviceType::HeartRate);
   connect_sensor("pm-1", ble::DeviceType::CyclingPower);
@@ -47,13 +47,12 @@ TEST_F(DeviceManagersTest, APreviewGetsTheAnalysersStreamsAndOneStreamPerSensorK
   ASSERT_TRUE(streams) << streams.error();
   EXPECT_EQ(streams->analyser, ble::DeviceType::Kvx1);
   EXPECT_TRUE(streams->analyser_streams.raw_rx);
-  ASSERT_EQ(streams->heart_rate.size(), 1u);
-  ASSERT_EQ(streams->power.size(), 1u);
+  // Sensors feed the hub from their connect on; a preview starts no stream of theirs.
+  EXPECT_FALSE(sensors->hr_tx);
+  EXPECT_FALSE(sensors->power_tx);
 
   ASSERT_TRUE(analyser->breath_tx->send_blocking({.breath_count = 9}));
   EXPECT_EQ(streams->analyser_streams.breath_rx.try_recv()->breath_count, 9u);
-  ASSERT_TRUE(sensors->hr_tx->send_blocking({.heart_rate_bpm = 133}));
-  EXPECT_EQ(streams->heart_rate[0].try_recv()->heart_rate_bpm, 133);
 }
 
 TEST_F(DeviceManagersTest, AnAnalyserNotMarkedConnectedGivesStreamsWithoutAKind) {

@@ -53,7 +53,8 @@ TEST_F(LiveApp, DemoSessionRunsFromPreviewToAStoredRecording) {
   EXPECT_TRUE(row.spiro_is_demo);
   EXPECT_TRUE(row.hr_is_demo);
   EXPECT_FALSE(row.power_is_demo);
-  EXPECT_FALSE(row.has_hr);  // only Bluetooth sensors count
+  EXPECT_TRUE(row.has_hr);  // the demo strap's heart rate is stored with the breaths
+  EXPECT_EQ(row.hr_device_name, std::nullopt);  // the demo flag names it
   EXPECT_EQ(row.spiro_device_name, std::nullopt);
 
   auto readings = store().get_readings(session_id);
@@ -63,7 +64,9 @@ TEST_F(LiveApp, DemoSessionRunsFromPreviewToAStoredRecording) {
   EXPECT_EQ(seconds_stored, (std::vector<int>{4, 8, 12}));  // from the recording's start
   for (const auto& r : *readings) {
     EXPECT_NEAR(*r.device_rer - *r.rer, 0.012, 1e-12);
-    EXPECT_FALSE(r.heart_rate_bpm.has_value());
+    ASSERT_TRUE(r.heart_rate_bpm.has_value());
+    EXPECT_GE(*r.heart_rate_bpm, 50);
+    EXPECT_LE(*r.heart_rate_bpm, 200);
   }
 
   // The event stream: the model first, the breaths in order, the model

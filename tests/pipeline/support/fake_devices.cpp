@@ -7,19 +7,8 @@ boost::asio::awaitable<std::expected<pipeline::PreviewStreams, std::string>> Fak
   if (!analyser) co_return std::unexpected(std::string("No spirometry device connected"));
   auto live = co_await analyser->driver->start_live({.raw_wanted = record_raw});
   if (!live) co_return std::unexpected(std::move(live.error()));
-  pipeline::PreviewStreams streams{analyser->connected ? std::optional(analyser->info.device_type) : std::nullopt,
-                                   std::move(*live),
-                                   {},
-                                   {}};
-  for (Sensor& sensor : sensors) {
-    if (sensor.info.device_type == ble::DeviceType::HeartRate && streams.heart_rate.empty()) {
-      streams.heart_rate.push_back(*sensor.driver->stream_heart_rate());
-    }
-    if (sensor.info.device_type == ble::DeviceType::CyclingPower && streams.power.empty()) {
-      streams.power.push_back(*sensor.driver->stream_power());
-    }
-  }
-  co_return streams;
+  co_return pipeline::PreviewStreams{
+      analyser->connected ? std::optional(analyser->info.device_type) : std::nullopt, std::move(*live)};
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> FakeDevices::stop_streams() {
@@ -35,6 +24,10 @@ boost::asio::awaitable<bool> FakeDevices::analyser_link_lost() {
 boost::asio::awaitable<pipeline::DeviceRecords> FakeDevices::recording_devices() {
   pipeline::DeviceRecords records;
   for (const Sensor& sensor : sensors) records.sensors.push_back(sensor.info);
+  if (hub) {
+    records.heart_rate = hub->source(pipeline::SensorKind::heart_rate);
+    records.power = hub->source(pipeline::SensorKind::power);
+  }
   if (analyser && analyser->connected) {
     records.spiro_info = analyser->info;
     if (analyser->info.device_type == ble::DeviceType::Vo2Master) {

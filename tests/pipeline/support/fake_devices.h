@@ -35,6 +35,8 @@ class FakeDevices final : public pipeline::LiveDevices {
   std::optional<Analyser> analyser;
   std::vector<Sensor> sensors;
   pipeline::DemoFlags demo;
+  // The sources a recording names; none without a hub.
+  std::shared_ptr<const pipeline::SensorHub> hub;
 };
 
 }  // namespace ventalora::test

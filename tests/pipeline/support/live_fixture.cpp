@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "db/connection.h"
+#include "pipeline/sensor_consumers.h"
 
 namespace ventalora::test {
 
@@ -24,6 +25,7 @@ LiveTest::LiveTest() : db_path((folder.path() / "ventalora.db").string()), store
   state.metabolic_model = runtime::make_shared_cell<std::optional<calc::MetabolicModel>>();
   state.tasks = std::make_shared<pipeline::LiveTasks>();
   state.preview_turn = std::make_shared<pipeline::PreviewTurn>(0);
+  devices->hub = state.sensors;
 }
 
 LiveTest::~LiveTest() = default;
@@ -45,6 +47,15 @@ std::shared_ptr<FakeSensor> LiveTest::connect_sensor(const std::string& id, ble:
                                                      const std::string& name) {
   auto driver = std::make_shared<FakeSensor>();
   devices->sensors.push_back({driver, ble::DeviceInfo{.id = id, .name = name, .device_type = type}});
+  // Its values flow from the connect on, into the hub and to the page.
+  const pipeline::SensorSource source{pipeline::SensorOrigin::bluetooth, name, id};
+  if (type == ble::DeviceType::HeartRate) {
+    auto feed = run(state.sensors->attach(pipeline::SensorKind::heart_rate, source));
+    runtime::spawn(rt.executor(), pipeline::hr_stream_consumer(events, *driver->stream_heart_rate(), std::move(feed)));
+  } else {
+    auto feed = run(state.sensors->attach(pipeline::SensorKind::power, source));
+    runtime::spawn(rt.executor(), pipeline::power_stream_consumer(events, *driver->stream_power(), std::move(feed)));
+  }
   return driver;
 }
 

@@ -38,6 +38,8 @@ class LiveTest : public ::testing::Test {
   // Puts a connected analyser of `type` with a scripted driver among the
   // devices.
   std::shared_ptr<FakeAnalyser> connect_analyser(ble::DeviceType type);
+  // A connected strap or power device whose stream feeds the sensor hub, as
+  // a connect starts it.
   std::shared_ptr<FakeSensor> connect_sensor(const std::string& id, ble::DeviceType type, const std::string& name);
 
   // A session row of the person, and the recording state pointing at it.
