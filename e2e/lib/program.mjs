@@ -132,6 +132,23 @@ export class Program {
     await this.waitForPage(`document.readyState === 'complete' && typeof window.ventalora?.invoke === 'function'`, 'the bridge')
   }
 
+  /**
+   * Attaches to a program that is not this test's child (the one an update's
+   * restart started): its DevTools port and process id. stop() ends it by
+   * that id; it counts as ended once its process is gone.
+   */
+  async attach(port, pid) {
+    this.port = port
+    this.child = { pid, kill: (signal) => { try { process.kill(pid, signal) } catch {} } }
+    this.exitPromise = (async () => {
+      while (existsSync(`/proc/${pid}`)) await new Promise((r) => setTimeout(r, 100))
+      this.exited = { code: null, signal: null }
+      return this.exited
+    })()
+    await this.#connect()
+    return this
+  }
+
   /** Drops the DevTools session and attaches to the page again once its bridge is back. */
   async reconnect() {
     await this.cdp?.close().catch(() => {})

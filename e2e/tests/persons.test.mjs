@@ -38,7 +38,7 @@ test('first start: the setup wizard creates the active person; the switcher and 
     assert.equal(await program.evaluate(`document.querySelector('[data-testid="setup-create"]').disabled`), true)
     await submit(program, '[data-testid="setup-form"]')
     await waitForText(program, '[data-testid="setup-error"]', "Please fill in all required fields — they're needed for VO2/kg and protocol defaults.")
-    await fillProfile(program, { height: '180', weight: '99999' })
+    await fillProfile(program, { height: '180', weight: '0' })
     await submit(program, '[data-testid="setup-form"]')
     assert.deepEqual(await persons(program), [])
 
@@ -59,22 +59,25 @@ test('first start: the setup wizard creates the active person; the switcher and 
     await waitFor(program, '[data-screen="dashboard"]', 'the dashboard')
     assert.equal(await text(program, '[data-testid="person-switcher"]'), XSS)
 
-    // A second person through the switcher's "Add Person"; absurd numbers are refused first.
+    // A second person through the switcher's "Add Person"; an HR max that is
+    // no whole number is refused first, with its own reason, and a high one
+    // is taken as it is.
     await click(program, '[data-testid="person-switcher"]')
     await click(program, '[data-testid="person-add"]')
     await waitFor(program, '[data-screen="person-edit"]', 'the person form')
     assert.equal(await text(program, '[data-screen="person-edit"] h1'), 'Add Person')
     await click(program, '[data-units="imperial"]')
-    await fillProfile(program, { name: 'Bo', height: '69', weight: '154', 'birth-year': '1990', gender: 'female', 'hr-max': '900' })
+    await fillProfile(program, { name: 'Bo', height: '69', weight: '154', 'birth-year': '1990', gender: 'female', 'hr-max': '185.5' })
     await click(program, '[data-sport="running"]')
     await submit(program, '[data-testid="person-form"]')
-    await waitForText(program, '[data-testid="person-error"]', 'Please complete: HR Max.')
+    await waitForText(program, '[data-testid="person-error"]', 'Enter whole numbers above 0: HR Max')
+    assert.equal(await program.evaluate(`document.querySelector('[data-testid="person-save"]').title`), 'Enter whole numbers above 0: HR Max')
     assert.equal((await persons(program)).length, 1)
-    await fillProfile(program, { 'hr-max': '' })
+    await fillProfile(program, { 'hr-max': '262' })
     await click(program, '[data-testid="person-save"]')
     await waitFor(program, '[data-screen="persons"] [data-testid="person-row"]:nth-child(2)', 'two persons listed')
     const bo = (await persons(program)).find((p) => p.name === 'Bo')
-    assert.deepEqual([bo.heightCm, bo.weightKg, bo.units, bo.hrMax, bo.isActive], [175.3, 69.8, 'imperial', null, false])
+    assert.deepEqual([bo.heightCm, bo.weightKg, bo.units, bo.hrMax, bo.isActive], [175.3, 69.8, 'imperial', 262, false])
     assert.equal(await text(program, `[data-person-id="${bo.id}"] [data-testid="person-details"]`), '175.3 cm · 69.8 kg · born 1990')
     assert.equal(await text(program, `[data-person-id="${first.id}"] [data-testid="person-active"]`), 'Active')
     await screenshot(program, 'persons.png')

@@ -1,5 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Program } from '../lib/program.mjs'
@@ -57,6 +58,24 @@ with open(sys.argv[1], encoding='utf-8') as f:
     doc = json.load(f)
 print(json.dumps({'keys': list(doc), 'session': doc['session'], 'readings': len(doc['readings']), 'person': doc['person']}))
 `
+// The demo entry's CSV as pandas reads it (comment lines skipped; it has none).
+const READ_DEMO_CSV = `
+import json, sys
+import pandas
+table = pandas.read_csv(sys.argv[1], comment='#')
+raw = ['rerRaw', 'fatPctRaw', 'choPctRaw', 'vo2MlMinRaw', 'vco2MlMinRaw', 'caloriesPerMinRaw', 'respiratoryRateRaw', 'veStpdRaw']
+print(json.dumps({'columns': list(table.columns), 'rows': len(table), 'emptyRaw': bool(table[raw].isna().all().all())}))
+`
+const READ_DEMO_JSON = `
+import json, sys
+with open(sys.argv[1], encoding='utf-8') as f:
+    doc = json.load(f)
+print(json.dumps({'keys': list(doc), 'id': doc['session']['id'], 'name': doc['session']['name'], 'readings': len(doc['readings'])}))
+`
+/** Debian's Python, where Debian's pandas is installed (a python3 earlier on the PATH may lack it). */
+const DEBIAN_PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3'
+const pandas = (script, ...args) => JSON.parse(execFileSync(DEBIAN_PYTHON, ['-c', script, ...args], { encoding: 'utf8' }))
+
 const COUNT_ROWS = `
 import json, sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
@@ -94,7 +113,7 @@ test('the session list: a recorded demo session and the demo entry, exported as 
     const ids = await program.evaluate(`[...document.querySelectorAll('[data-testid="session-row"]')].map(r => r.dataset.sessionId)`)
     assert.deepEqual(ids, ['-1', vanishing.id, session.id])
     const row = (id, cell) => text(program, `[data-session-id="${id}"] [data-testid="session-${cell}"]`)
-    assert.equal(await row('-1', 'name'), 'VO₂max ramp — demo')
+    assert.equal(await row('-1', 'name'), 'VO2max Ramp — Demo Session')
     assert.equal(await row('-1', 'breaths'), '516')
     assert.equal(await row(session.id, 'demo'), 'Demo')
     assert.equal(await row(session.id, 'breaths'), String(session.totalBreaths))
@@ -127,16 +146,15 @@ test('the session list: a recorded demo session and the demo entry, exported as 
     assert.equal(json.readings, session.totalBreaths)
     assert.equal(json.person.name, 'Ana')
 
-    // The demo entry's exports, made by the interface in the same layouts.
-    const demoCsv = python(READ_CSV, await exportFrom(program, '-1', 'csv', 'ventalora-session--1.csv'))
-    assert.deepEqual(demoCsv.columns, csv.columns)
-    assert.equal(demoCsv.rows.length, 516)
-    assert.ok(demoCsv.header.includes('# Session: VO₂max ramp — demo'), demoCsv.header.join('\n'))
-    const demoJson = python(READ_JSON, await exportFrom(program, '-1', 'json', 'ventalora-session--1.json'))
-    assert.deepEqual(demoJson.keys, json.keys)
-    assert.equal(demoJson.readings, 516)
-    assert.equal(demoJson.person, null)
-    assert.equal(demoJson.session.protocolConfig.type, 'vo2max_ramp')
+    // The demo entry's exports, made by the interface: CSV of its breaths
+    // under their 21 keys, JSON of the row and its breaths.
+    const demoCsv = pandas(READ_DEMO_CSV, await exportFrom(program, '-1', 'csv', 'ventalora-session--1.csv'))
+    assert.equal(demoCsv.columns.length, 21)
+    assert.deepEqual(demoCsv.columns.slice(0, 4), ['second', 'vo2MlMin', 'vco2MlMin', 'rer'])
+    assert.equal(demoCsv.rows, 516)
+    assert.equal(demoCsv.emptyRaw, true)
+    const demoJson = python(READ_DEMO_JSON, await exportFrom(program, '-1', 'json', 'ventalora-session--1.json'))
+    assert.deepEqual(demoJson, { keys: ['session', 'readings'], id: '-1', name: 'VO2max Ramp — Demo Session', readings: 516 })
 
     // A failed command shows its text and saves nothing: the session went behind the list's back.
     await ok(program, 'delete_session', { sessionId: vanishing.id })

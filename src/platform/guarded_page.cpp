@@ -116,6 +116,9 @@ GuardedPage::GuardedPage(QWebEngineProfile* profile, QObject* parent)
   // The session music starts with the recording and follows the stages on
   // its own: no click before each clip.
   settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // "Copy" buttons (training zones, power diagnostics) write the clipboard;
+  // without this the engine refuses every write ("Write permission denied").
+  settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   install_guard_script();
   // The address shown may still be a pending one; what counts is the
   // committed entry, which a finished load or a same-document change updates.

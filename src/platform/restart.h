@@ -1,7 +1,8 @@
 #pragma once
 // Restarting the program after an update: the request closes the window, so
 // the program leaves through its normal exit path; once that has run, the
-// program file (by then the new one) is started on its own.
+// program file (by then the new one) is started on its own, and waits for
+// this process to end before it starts anything (previous_program.h).
 #include <filesystem>
 #include <functional>
 

@@ -45,14 +45,14 @@ function toDate(value: Date | string | number): Date {
   return new Date(value)
 }
 
-/** Locale date, a blank and the locale time with two-digit hour and minute;
- *  the text itself when it is no date. */
-export function formatDateTime(value: Date | string | number): string {
+/** Locale date, a blank and the locale time with two-digit hour and minute
+ *  (and seconds when asked); the text itself when it is no date. */
+export function formatDateTime(value: Date | string | number, { seconds = false } = {}): string {
   const date = toDate(value)
   if (Number.isNaN(date.getTime())) return String(value)
   const locale = currentLocale()
   const day = date.toLocaleDateString(locale)
-  const time = date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit' })
+  const time = date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit', ...(seconds ? { second: '2-digit' } : {}) })
   return `${day} ${time}`
 }
 

@@ -39,21 +39,35 @@ describe('creating a person', () => {
   })
 
   it.each([
-    ['a negative height', { height: '-170' }, 'Height (cm)'],
-    ['a height of 0', { height: '0' }, 'Height (cm)'],
-    ['an absurd weight', { weight: '6100' }, 'Weight (kg)'],
-    ['a weight that is no number', { weight: 'abc' }, 'Weight (kg)'],
-    ['birth year 1899', { 'birth-year': '1899' }, 'Birth Year'],
-    ['an absurd FTP', { ftp: '99999' }, 'FTP'],
-    ['a negative HR max', { 'hr-max': '-1' }, 'HR Max'],
-  ])('%s is refused with its field named and nothing called', async (_what, change, field) => {
+    ['a negative height', { height: '-170' }, 'Please complete: Height (cm).', 'Missing: Height (cm)'],
+    ['a height of 0', { height: '0' }, 'Please complete: Height (cm).', 'Missing: Height (cm)'],
+    ['a weight that is no number', { weight: 'abc' }, 'Please complete: Weight (kg).', 'Missing: Weight (kg)'],
+    ['birth year 1899', { 'birth-year': '1899' }, 'Please complete: Birth Year.', 'Missing: Birth Year'],
+    // The optional numbers are never called missing.
+    ['an FTP with a fraction', { ftp: '250.5' }, 'Enter whole numbers above 0: FTP', 'Enter whole numbers above 0: FTP'],
+    ['a negative HR max', { 'hr-max': '-1' }, 'Enter whole numbers above 0: HR Max', 'Enter whole numbers above 0: HR Max'],
+    ['no name and an HR max that is no number', { name: '', 'hr-max': '18o' },
+      'Please complete: Name.\nEnter whole numbers above 0: HR Max', 'Missing: Name\nEnter whole numbers above 0: HR Max'],
+  ])('%s is refused, each field named by its own reason, and nothing called', async (_what, change, banner, tooltip) => {
     const backend = fakeBackend({})
     const { wrapper } = await mountAt(PersonEdit, '/persons/new')
     await fill(wrapper, { ...complete, ...change })
     await wrapper.find('[data-sport="cycling"]').trigger('click')
+    expect(wrapper.find('[data-testid="person-save"]').attributes('title')).toBe(tooltip)
     await wrapper.find('form').trigger('submit')
-    expect(wrapper.find('[data-testid="person-error"]').text()).toBe(`Please complete: ${field}.`)
+    expect((wrapper.find('[data-testid="person-error"]').element as HTMLElement).textContent).toBe(banner)
     expect(backend.calls).toEqual([])
+  })
+
+  it('takes a high HR max and FTP, and a tall, heavy athlete, as typed', async () => {
+    const backend = fakeBackend({ create_person: () => JSON.stringify(personJson('n', 'Ana')), list_persons: () => '[]' })
+    const { wrapper } = await mountAt(PersonEdit, '/persons/new')
+    await fill(wrapper, { ...complete, height: '305', weight: '620', 'hr-max': '262', ftp: '2650' })
+    await wrapper.find('[data-sport="cycling"]').trigger('click')
+    expect(wrapper.find('[data-testid="person-save"]').attributes('disabled')).toBeUndefined()
+    await wrapper.find('form').trigger('submit')
+    await flushPromises()
+    expect(backend.calls[0][1]).toMatchObject({ heightCm: 305, weightKg: 620, hrMax: 262, ftpWatts: 2650 })
   })
 
   it('sends the trimmed name and the values, HR max and FTP absent when empty, then reloads and opens the list', async () => {
@@ -70,7 +84,7 @@ describe('creating a person', () => {
     }])
     expect(backend.names()).toEqual(['create_person', 'list_persons'])
     expect(personsStore.activePerson?.id).toBe('n')
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/persons'))
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/persons'), { timeout: 15000 })
   })
 
   it('a refused creation shows the error text and the form stays', async () => {

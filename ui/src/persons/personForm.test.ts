@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   DEFAULT_AVATAR_COLOR, approximateAge, cmToInches, createArgs, estimatedHrMax, heightShown, heightTyped, inchesToCm,
-  invalidFields, kgToPounds, parseNumberText, poundsToKg, updateArgs, weightShown, weightTyped, type ProfileValues,
+  kgToPounds, missingFields, notWholeFields, parseNumberText, poundsToKg, updateArgs, weightShown, weightTyped, type ProfileValues,
 } from './personForm'
 
 const valid: ProfileValues = {
@@ -43,31 +43,34 @@ describe('typed numbers', () => {
 
 describe('what keeps a profile from being saved', () => {
   const year = 2026
-  it.each<[string, Partial<ProfileValues>, string[]]>([
-    ['nothing for a complete profile', {}, []],
-    ['a name of blanks', { name: '   ' }, ['name']],
-    ['a height of 0', { heightCm: 0 }, ['height']],
-    ['no height', { heightCm: null }, ['height']],
-    ['a negative weight', { weightKg: -70 }, ['weight']],
-    ['a weight that is no number', { weightKg: NaN }, ['weight']],
-    ['an absurd height', { heightCm: 1750 }, ['height']],
-    ['an absurd weight', { weightKg: 7000 }, ['weight']],
-    ['birth year 1899', { birthYear: 1899 }, ['birthYear']],
-    ['birth year 1900 is fine', { birthYear: 1900 }, []],
-    ['a birth year in the future', { birthYear: 2027 }, ['birthYear']],
-    ['a birth year with a fraction', { birthYear: 1990.5 }, ['birthYear']],
-    ['no gender', { gender: null }, ['gender']],
-    ['an unknown gender', { gender: 'x' }, ['gender']],
-    ['no primary sport', { primarySport: null }, ['primarySport']],
-    ['a negative FTP', { ftpWatts: -250 }, ['ftp']],
-    ['an FTP with a fraction', { ftpWatts: 250.5 }, ['ftp']],
-    ['an absurd HR max', { hrMax: 900 }, ['hrMax']],
-    ['an HR max that is no number', { hrMax: NaN }, ['hrMax']],
-    ['FTP and HR max are optional', { ftpWatts: null, hrMax: null }, []],
-    ['everything, in the order they are named', { name: '', heightCm: null, weightKg: 0, birthYear: null, gender: null, primarySport: null, ftpWatts: 0, hrMax: 10 },
-      ['name', 'height', 'weight', 'birthYear', 'gender', 'primarySport', 'ftp', 'hrMax']],
-  ])('%s', (_what, change, fields) => {
-    expect(invalidFields({ ...valid, ...change }, year)).toEqual(fields)
+  it.each<[string, Partial<ProfileValues>, string[], string[]]>([
+    ['nothing for a complete profile', {}, [], []],
+    ['a name of blanks', { name: '   ' }, ['name'], []],
+    ['a height of 0', { heightCm: 0 }, ['height'], []],
+    ['no height', { heightCm: null }, ['height'], []],
+    ['a negative weight', { weightKg: -70 }, ['weight'], []],
+    ['a weight that is no number', { weightKg: NaN }, ['weight'], []],
+    ['a tall and heavy body is a body', { heightCm: 320, weightKg: 610 }, [], []],
+    ['birth year 1899', { birthYear: 1899 }, ['birthYear'], []],
+    ['birth year 1900 is fine', { birthYear: 1900 }, [], []],
+    ['a birth year in the future', { birthYear: 2027 }, ['birthYear'], []],
+    ['a birth year with a fraction', { birthYear: 1990.5 }, ['birthYear'], []],
+    ['no gender', { gender: null }, ['gender'], []],
+    ['an unknown gender', { gender: 'x' }, ['gender'], []],
+    ['no primary sport', { primarySport: null }, ['primarySport'], []],
+    ['FTP and HR max are optional', { ftpWatts: null, hrMax: null }, [], []],
+    ['any whole HR max and FTP above 0', { hrMax: 260, ftpWatts: 2600 }, [], []],
+    ['the largest whole number the back end takes', { hrMax: 2 ** 31 - 1, ftpWatts: 1 }, [], []],
+    ['one more than that', { ftpWatts: 2 ** 31 }, [], ['ftp']],
+    ['an FTP with a fraction', { ftpWatts: 250.5 }, [], ['ftp']],
+    ['a negative FTP', { ftpWatts: -250 }, [], ['ftp']],
+    ['an HR max of 0', { hrMax: 0 }, [], ['hrMax']],
+    ['an HR max that is no number', { hrMax: NaN }, [], ['hrMax']],
+    ['everything, each in its list in the order they are named', { name: '', heightCm: null, weightKg: 0, birthYear: null, gender: null, primarySport: null, ftpWatts: 0, hrMax: 10.5 },
+      ['name', 'height', 'weight', 'birthYear', 'gender', 'primarySport'], ['ftp', 'hrMax']],
+  ])('%s', (_what, change, missing, notWhole) => {
+    expect(missingFields({ ...valid, ...change }, year)).toEqual(missing)
+    expect(notWholeFields({ ...valid, ...change })).toEqual(notWhole)
   })
 })
 

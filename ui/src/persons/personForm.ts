@@ -1,6 +1,6 @@
 // The rules of the person form and the first-run wizard: units, the numbers
-// typed into the fields, which fields are missing or out of range, and the
-// values sent to the back end.
+// typed into the fields, which fields are missing or hold no whole number,
+// and the values sent to the back end.
 
 export type Units = 'metric' | 'imperial'
 export const GENDERS = ['male', 'female', 'other'] as const
@@ -49,34 +49,38 @@ export interface ProfileValues {
   ftpWatts?: number | null
 }
 
-export type ProfileField = 'name' | 'height' | 'weight' | 'birthYear' | 'gender' | 'primarySport' | 'ftp' | 'hrMax'
+export type RequiredField = 'name' | 'height' | 'weight' | 'birthYear' | 'gender' | 'primarySport'
+export type OptionalNumberField = 'ftp' | 'hrMax'
+export type ProfileField = RequiredField | OptionalNumberField
 
-// Beyond these a typed value is a typing error, not a body.
-export const LIMITS = {
-  heightCm: { min: 0, max: 300 },
-  weightKg: { min: 0, max: 500 },
-  birthYear: { min: 1900 },
-  hrMax: { min: 80, max: 250 },
-  ftpWatts: { min: 1, max: 2500 },
-} as const
+/** The largest whole number the back end takes (a 32-bit signed integer). */
+const MAX_WHOLE = 2 ** 31 - 1
 
-const inRange = (v: number | null | undefined, min: number, max: number, exclusiveMin = false) =>
-  typeof v === 'number' && Number.isFinite(v) && (exclusiveMin ? v > min : v >= min) && v <= max
+const positive = (v: number | null | undefined): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0
+const whole = (v: number | null | undefined, min: number, max: number): v is number =>
+  Number.isInteger(v) && (v as number) >= min && (v as number) <= max
 
-/** The fields that keep the profile from being saved, in the order they are
- *  named: the required ones, then optional ones that hold a wrong value. */
-export function invalidFields(v: ProfileValues, currentYear: number): ProfileField[] {
-  const out: ProfileField[] = []
+/** The required fields that are empty or hold no usable value, in the order
+ *  they are named: a name, a height and a weight above 0, a whole birth year
+ *  from 1900 to this year, a gender and a primary sport. */
+export function missingFields(v: ProfileValues, currentYear: number): RequiredField[] {
+  const out: RequiredField[] = []
   if (v.name.trim() === '') out.push('name')
-  if (!inRange(v.heightCm, LIMITS.heightCm.min, LIMITS.heightCm.max, true)) out.push('height')
-  if (!inRange(v.weightKg, LIMITS.weightKg.min, LIMITS.weightKg.max, true)) out.push('weight')
-  if (!(Number.isInteger(v.birthYear) && inRange(v.birthYear, LIMITS.birthYear.min, currentYear))) out.push('birthYear')
+  if (!positive(v.heightCm)) out.push('height')
+  if (!positive(v.weightKg)) out.push('weight')
+  if (!whole(v.birthYear, 1900, currentYear)) out.push('birthYear')
   if (!(GENDERS as readonly (string | null)[]).includes(v.gender)) out.push('gender')
   if (!(SPORTS as readonly (string | null)[]).includes(v.primarySport)) out.push('primarySport')
-  const optionalWhole = (x: number | null | undefined, min: number, max: number) =>
-    x === null || x === undefined || (Number.isInteger(x) && inRange(x, min, max))
-  if (!optionalWhole(v.ftpWatts, LIMITS.ftpWatts.min, LIMITS.ftpWatts.max)) out.push('ftp')
-  if (!optionalWhole(v.hrMax, LIMITS.hrMax.min, LIMITS.hrMax.max)) out.push('hrMax')
+  return out
+}
+
+/** The optional number fields (FTP, HR max) that hold something other than a
+ *  whole number above 0; an empty one is fine. */
+export function notWholeFields(v: ProfileValues): OptionalNumberField[] {
+  const out: OptionalNumberField[] = []
+  const wrong = (x: number | null | undefined) => x !== null && x !== undefined && !whole(x, 1, MAX_WHOLE)
+  if (wrong(v.ftpWatts)) out.push('ftp')
+  if (wrong(v.hrMax)) out.push('hrMax')
   return out
 }
 

@@ -161,6 +161,21 @@ describe('records and annotations', () => {
     expect(new TextDecoder().decode(bytes)).not.toMatch(/NaN|Infinity/)
   })
 
+  it('a 40-hour session: one record a second, the late ones with their breaths, ratings and time keeping', () => {
+    const seconds = 40 * 3600
+    // A breath every 3 s from second 0; the last at 143997 s.
+    const readings = Array.from({ length: seconds / 3 }, (_, i) => emptyReading(3 * i, { vo2MlMin: 1000 + (i % 7), heartRateBpm: 120 }))
+    const bytes = edf({ durationSeconds: seconds, rpe: [{ second: seconds - 1, value: 9, stageName: 'Last' }] }, readings)
+    expect(Number(headerField(bytes, 236, 8))).toBe(144000)
+    expect(annotations(bytes, 3)).toBe('+3\x14\x14\0+3\x14Breath 2\x14\0')
+    expect(annotations(bytes, 143997)).toBe('+143997\x14\x14\0+143997\x14Breath 48000\x14\0')
+    expect(annotations(bytes, 143998)).toBe('+143998\x14\x14\0')
+    expect(annotations(bytes, 143999)).toBe('+143999\x14\x14\0+143999\x14RPE 9 (Last)\x14\0')
+    // Ten data signals and the annotations; 32 annotation bytes in the fullest record.
+    expect(samplesPerRecord(bytes)).toEqual([...Array(10).fill(1), 16])
+    expect(bytes.length).toBe(256 * 12 + 144000 * (10 * 2 + 32))
+  }, 60_000)
+
   it.each([
     ['a bound that needs more than 8 characters', { durationSeconds: 2 }, [emptyReading(0, { vo2MlMin: 123_456_789 })], '123456789 does not fit an EDF number field'],
     ['a start time that is no time', { startedAt: 'yesterday' }, [], 'The session\'s start time "yesterday" is not a time'],

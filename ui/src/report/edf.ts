@@ -239,22 +239,34 @@ export function buildEdf(info: EdfInfo, readings: readonly SessionReading[], raw
     ranges.push(range)
   }
 
-  // Annotations per record: time keeping, then breaths, then ratings.
-  const perRecord: Uint8Array[][] = Array.from({ length: records }, (_, k) => [encoder.encode(`+${k}\x14\x14\x00`)])
+  // Annotations per record: time keeping, then breaths, then ratings. Only
+  // records with breaths or ratings keep a list; the time keeping of record
+  // k is written as the records are (a long session has hundreds of
+  // thousands of records, most without an annotation of their own).
+  const annotated = new Map<number, Uint8Array[]>()
   const recordOf = (onset: number) => Math.min(records - 1, Math.max(0, Math.floor(onset)))
+  const annotate = (onset: number, bytes: Uint8Array) => {
+    const k = recordOf(onset)
+    const list = annotated.get(k)
+    if (list) list.push(bytes)
+    else annotated.set(k, [bytes])
+  }
   used.forEach((r, i) => {
     const dur = Math.max(0, finiteOr0(r.breathDurationS))
     const onset = Math.max(0, r.second - dur)
-    perRecord[recordOf(onset)].push(tal(onset, dur, `Breath ${i + 1}`))
+    annotate(onset, tal(onset, dur, `Breath ${i + 1}`))
   })
   for (const entry of info.rpe) {
     if (!isFiniteNumber(entry.value)) continue
     // A rating before the recording began is written at its start.
     const onset = Math.max(0, finiteOr0(entry.second))
     const stage = entry.stageName ? ` (${entry.stageName})` : ''
-    perRecord[recordOf(onset)].push(tal(onset, 0, `RPE ${entry.value}${stage}`))
+    annotate(onset, tal(onset, 0, `RPE ${entry.value}${stage}`))
   }
-  const largest = Math.max(2, ...perRecord.map((list) => list.reduce((n, b) => n + b.length, 0)))
+  const timeKeeping = (k: number) => encoder.encode(`+${k}\x14\x14\x00`)
+  // The longest time keeping is the last record's.
+  let largest = Math.max(2, timeKeeping(records - 1).length)
+  for (const [k, list] of annotated) largest = Math.max(largest, list.reduce((n, b) => n + b.length, timeKeeping(k).length))
   const m = Math.ceil(largest / 2)
 
   const ns = signals.length + 1
@@ -298,7 +310,10 @@ export function buildEdf(info: EdfInfo, readings: readonly SessionReading[], raw
       const from = k * s.fs
       for (let j = 0; j < s.fs; j++, at += 2) view.setInt16(at, digitalValue(s.data[from + j], lo, hi), true)
     })
-    for (const list of perRecord[k]) {
+    const keeping = timeKeeping(k)
+    bytes.set(keeping, at)
+    at += keeping.length
+    for (const list of annotated.get(k) ?? []) {
       bytes.set(list, at)
       at += list.length
     }

@@ -1,5 +1,6 @@
 // Where a panel of the nine-panel plot draws: view box, plot area, value
 // ranges, ticks, and every series as view-box coordinates.
+import { formatNumber } from '../frame/format'
 import type { Panel, PanelAxis } from './wasserman'
 
 export interface Range {
@@ -10,6 +11,8 @@ export interface Range {
 export interface DrawnAxis {
   range: Range
   ticks: number[]
+  /** Decimals of the tick labels: those of the tick step. */
+  decimals: number
   color: string
   series: { name: string; nameKey?: string; color: string; points: [number, number][] }[]
 }
@@ -20,6 +23,7 @@ export interface PanelLayout {
   plot: { left: number; right: number; top: number; bottom: number }
   x: Range | null
   xTicks: number[]
+  xDecimals: number
   left: DrawnAxis | null
   right: DrawnAxis | null
   fontSize: number
@@ -27,22 +31,39 @@ export interface PanelLayout {
   dotRadius: number
 }
 
-/** Ticks at 1, 2, 2.5, 5 or 10 times a power of ten, about `count` of them over lo … hi. */
-export function niceTicks(lo: number, hi: number, count: number): number[] {
-  if (!(hi - lo > 0)) return [lo]
+/** The tick step over lo … hi: the first of 1, 2, 2.5, 5 or 10 times a power
+ *  of ten that is at least (hi − lo)/count; 0 for an empty span. */
+export function niceStep(lo: number, hi: number, count: number): number {
+  if (!(hi - lo > 0)) return 0
   const raw = (hi - lo) / count
   const magnitude = 10 ** Math.floor(Math.log10(raw))
-  const step = ([1, 2, 2.5, 5, 10].map((f) => f * magnitude).find((s) => s >= raw) ?? 10 * magnitude)
+  return [1, 2, 2.5, 5, 10].map((f) => f * magnitude).find((s) => s >= raw) ?? 10 * magnitude
+}
+
+/** Ticks at whole multiples of the nice step, about `count` of them over lo … hi. */
+export function niceTicks(lo: number, hi: number, count: number): number[] {
+  const step = niceStep(lo, hi, count)
+  if (step === 0) return [lo]
   const ticks: number[] = []
   for (let v = Math.ceil(lo / step) * step; v <= hi + 1e-9; v += step) ticks.push(Math.round(v / step) * step)
   return ticks
 }
 
-/** Decimals of a tick label: none for 0 and from 10 up, 1 from 1 up, else 2. */
-export function tickDecimals(value: number): number {
-  const a = Math.abs(value)
-  if (a === 0 || a >= 10) return 0
-  return a >= 1 ? 1 : 2
+/** Decimals that write every multiple of a step exactly: none for 5 or 1000,
+ *  1 for 2.5 or 0.5, 2 for 0.25. */
+export function stepDecimals(step: number): number {
+  if (!(step > 0) || !Number.isFinite(step)) return 0
+  for (let d = 0; d < 12; d++) {
+    const scaled = step * 10 ** d
+    if (Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, scaled)) return d
+  }
+  return 12
+}
+
+/** A tick's label: 0 as "0", every other tick with its axis's decimals, in
+ *  the interface language. */
+export function tickLabel(value: number, decimals: number): string {
+  return value === 0 ? formatNumber(0) : formatNumber(value, decimals)
 }
 
 function extent(values: Iterable<number>): Range | null {
@@ -128,9 +149,11 @@ export function panelLayout(panel: Panel, large: boolean): PanelLayout {
   const axis = (a: PanelAxis | undefined, range: Range | null): DrawnAxis | null => {
     if (!a || !range) return null
     const sy = (v: number) => plot.bottom - ((v - range.lo) / (range.hi - range.lo)) * (plot.bottom - plot.top)
+    const count = large ? 6 : 4
     return {
       range,
-      ticks: niceTicks(range.lo, range.hi, large ? 6 : 4),
+      ticks: niceTicks(range.lo, range.hi, count),
+      decimals: stepDecimals(niceStep(range.lo, range.hi, count)),
       color: a.series[0]?.color ?? 'currentColor',
       series: a.series.map((s) => {
         const points = s.values.map(([vx, vy]): [number, number] => [sx(vx), sy(vy)])
@@ -144,6 +167,7 @@ export function panelLayout(panel: Panel, large: boolean): PanelLayout {
     plot,
     x,
     xTicks: x ? niceTicks(x.lo, x.hi, large ? 8 : 4) : [],
+    xDecimals: x ? stepDecimals(niceStep(x.lo, x.hi, large ? 8 : 4)) : 0,
     left: axis(panel.left, yRange(panel.left, panel.includesZero)),
     right: axis(panel.right, rightRange),
     fontSize: large ? 11 : 9,

@@ -1,5 +1,5 @@
 // The report's three exports. JSON and CSV are the back end's texts (for the
-// demo session, the interface's own); EDF+ is written here. Each resolves
+// demo session, the interface's own, see demoExport.ts); EDF+ is written here. Each resolves
 // with the name of the file saved, or rejects with the reason nothing was.
 import { invokeCommand } from '../frame/backend'
 import { downloadBytes, downloadText } from '../frame/download'
@@ -65,6 +65,6 @@ export async function saveReportExport(kind: ReportExportKind, input: EdfExportI
   const text =
     kind === 'json'
       ? demo ? demoJson(session) : await invokeCommand('export_session_json', { sessionId: session.id })
-      : demo ? demoCsv(session) : await invokeCommand('export_session_csv', { sessionId: session.id })
+      : demo ? demoCsv() : await invokeCommand('export_session_csv', { sessionId: session.id })
   return downloadText(text, name, REPORT_MEDIA_TYPES[kind])
 }

@@ -129,6 +129,14 @@ function meanOr<T>(values: readonly (number | null)[], fallback: T): number | T 
   return count > 0 ? sum / count : fallback
 }
 
+/** The highest of the values; a loop, as a spread of a long session's
+ *  values would exceed the engine's limit on arguments. */
+function highest<T>(items: readonly T[], value: (item: T) => number): number {
+  let best = Number.NEGATIVE_INFINITY
+  for (const item of items) best = Math.max(best, value(item))
+  return best
+}
+
 const ratioOrZero = (num: number, den: number) => (den > 0 ? num / den : 0)
 const nonZero = (v: number | null) => (v === null || v === 0 ? null : v)
 
@@ -241,7 +249,7 @@ export function twoSegmentBreakpoint(x: readonly number[], y: readonly number[])
 export function detectPowerSteps(readings: readonly { second: number; power: number | null }[]): PowerStep[] {
   const withPower = readings.filter((r): r is { second: number; power: number } => finite(r.power) && finite(r.second))
   if (withPower.length === 0) return []
-  const last = Math.max(...withPower.map((r) => r.second))
+  const last = highest(withPower, (r) => r.second)
   const sums = new Map<number, { sum: number; count: number }>()
   for (const r of withPower) {
     if (r.second < 0) continue
@@ -374,7 +382,7 @@ export function analyzeThresholds(readings: readonly ThresholdReading[]): Thresh
   }
 
   const smoothed = smoothCentered(points, SMOOTHING_WINDOW_S)
-  const vo2peak = Math.max(...smoothed.map((p) => p.vo2))
+  const vo2peak = highest(smoothed, (p) => p.vo2)
   result.vo2peak = vo2peak
   if (!points.some((p) => (p.power ?? 0) > MIN_POWER_W)) {
     result.issues.push({ code: 'no_power' })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { niceTicks, panelLayout, reduceDots, reduceLine, tickDecimals, xRange, yRange } from './panelGeometry'
+import { niceStep, niceTicks, panelLayout, reduceDots, reduceLine, stepDecimals, tickLabel, xRange, yRange } from './panelGeometry'
 import { wassermanPanels, wassermanSeries, type Panel, type WassermanReading } from './wasserman'
 
 const reading = (second: number, values: Partial<WassermanReading> = {}): WassermanReading => ({
@@ -84,15 +84,29 @@ describe('panel geometry', () => {
     expect(niceTicks(lo, hi, count)).toEqual(ticks)
   })
 
-  it.each([
-    [0, 0],
-    [0.05, 2],
-    [2.5, 1],
-    [-3, 1],
-    [10, 0],
-    [250, 0],
-  ])('a tick of %d has %d decimals', (v, d) => {
-    expect(tickDecimals(v)).toBe(d)
+  // Each label writes its tick exactly; the axis's labels share the decimals of its step.
+  it.each<[string, number, number, number, string[]]>([
+    ['half steps of ten', 20, 30, 4, ['20.0', '22.5', '25.0', '27.5', '30.0']],
+    ['quarter steps around one', 0.5, 1.5, 4, ['0.50', '0.75', '1.00', '1.25', '1.50']],
+    ['half steps of a fraction in percent', 14.6, 16.2, 4, ['15.0', '15.5', '16.0']],
+    ['whole steps', 0, 3.7, 4, ['0', '1', '2', '3']],
+    ['a step of 25', 0, 100, 4, ['0', '25', '50', '75', '100']],
+    ['a step of 250', 0, 1000, 4, ['0', '250', '500', '750', '1000']],
+    ['tenths', 0.81, 1.13, 4, ['0.9', '1.0', '1.1']],
+    ['hundredths', 0.02, 0.07, 4, ['0.02', '0.04', '0.06']],
+    ['across zero', -0.5, 0.5, 4, ['-0.50', '-0.25', '0', '0.25', '0.50']],
+    ['thousands of mL/min', 0, 4650, 6, ['0', '1000', '2000', '3000', '4000']],
+    ['one value', 5, 5, 4, ['5']],
+  ])('%s: %d … %d, about %d: %o', (_what, lo, hi, count, labels) => {
+    const decimals = stepDecimals(niceStep(lo, hi, count))
+    expect(niceTicks(lo, hi, count).map((v) => tickLabel(v, decimals))).toEqual(labels)
+  })
+
+  it('a panel labels its axes by their own steps', () => {
+    const readings = [0, 60, 120].map((s, i) => reading(s, { vo2MlMin: 1000 + 10 * i, vco2MlMin: 900, endTidalO2Pct: 15 + 0.5 * i, endTidalCo2Pct: 5 }))
+    const layout = panelLayout(panel('pet', readings), false)
+    expect(layout.left!.ticks.map((v) => tickLabel(v, layout.left!.decimals))).toEqual(['15.0', '15.5', '16.0'])
+    expect(layout.xTicks.map((v) => tickLabel(v, layout.xDecimals))).toEqual(['0', '0.5', '1.0', '1.5', '2.0'])
   })
 
   it('all VCO2 values equal: the dots panel runs from 0 to that value', () => {

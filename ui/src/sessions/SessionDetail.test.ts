@@ -143,6 +143,82 @@ describe('the session report', () => {
     expect(body.match(/RPE \d+ \([^)]+\)/g)).toEqual(['RPE 2 (Base)', 'RPE 4 (190W)', 'RPE 6 (250W)', 'RPE 8 (340W)', 'RPE 9 (370W)', 'RPE 10 (400W)'])
   })
 
+  describe('per kilogram: the weight of the session\'s own person, whoever is active', () => {
+    const tile = (w: VueWrapper, id: string) => w.find(`[data-testid="result-${id}"] [data-testid="result-value"]`).text()
+
+    it('a stored session divides by its person\'s weight, also after switching persons', async () => {
+      const ben = personJson('p2', 'Ben', { weightKg: 90, isActive: true }) as Person
+      personsStore.persons = [personJson('p1', 'Ana', { weightKg: 70 }) as Person, ben]
+      personsStore.activePerson = ben
+      const readings = [0, 3, 6, 9].map((second) => emptyReading(second, { vo2MlMin: 3500, powerWatts: 280 }))
+      backend(session(), readings)
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+      expect([tile(wrapper, 'vo2max'), tile(wrapper, 'w-kg')]).toEqual(['50.0', '4.0'])
+      personsStore.activePerson = personsStore.persons[0]
+      await flushPromises()
+      expect([tile(wrapper, 'vo2max'), tile(wrapper, 'w-kg')]).toEqual(['50.0', '4.0'])
+    })
+
+    it.each([
+      ['nobody', null],
+      ['a light athlete', personJson('p3', 'Cleo', { weightKg: 60, isActive: true })],
+      ['a heavy athlete', personJson('p4', 'Dan', { weightKg: 96, isActive: true })],
+    ])('the demo session is its own 75-kg rider\'s with %s active: VO₂max 62.1', async (_who, active) => {
+      personsStore.persons = active ? [active as Person] : []
+      personsStore.activePerson = active as Person | null
+      backend(null, [])
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/demo')
+      expect(tile(wrapper, 'vo2max')).toBe('62.1')
+      expect(tile(wrapper, 'w-kg')).toBe(((Number(tile(wrapper, 'peak-power'))) / 75).toFixed(1))
+    })
+  })
+
+  describe('the Details tab', () => {
+    const values = (w: VueWrapper) => w.findAll('[data-testid="details-value"]').map((d) => d.text())
+
+    it('names the demo devices a session was recorded with, with the "Demo" badge', async () => {
+      backend(session({ spiroDeviceName: null, spiroFirmware: null, spiroIsDemo: true, hasHr: false, hrIsDemo: true, hasPower: false, powerIsDemo: true }), rampReadings())
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+      await openTab(wrapper, 'metadata')
+      expect(text(wrapper, 'details-analyser')).toBe('Demo VO2 Analyzer Demo')
+      expect(text(wrapper, 'details-hr')).toBe('Demo HR Monitor Demo')
+      expect(text(wrapper, 'details-power')).toBe('Demo Power Meter Demo')
+      expect(text(wrapper, 'report-footer')).toBe('Device: Demo VO2 Analyzer · Calibre Bio · Haldane, dry basis')
+    })
+
+    it('a session without any analyser says so', async () => {
+      backend(session({ spiroDeviceName: null, spiroIsDemo: false }), rampReadings())
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+      await openTab(wrapper, 'metadata')
+      expect(text(wrapper, 'details-analyser')).toBe('No VO₂ analyzer recorded')
+    })
+
+    it('shows the stored start and end in the language\'s date and time, whatever their stored form', async () => {
+      backend(session({ startedAt: '2026-12-18 07:10:32', endedAt: '2026-12-18T07:17:59.957758400+00:00' }), rampReadings())
+      const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+      await openTab(wrapper, 'metadata')
+      // UTC 07:10 is 20:10 in Auckland, where the tests run.
+      expect(values(wrapper).slice(4, 6).map((v) => v.replace(/\s/g, ' '))).toEqual(['12/18/2026 08:10:32 PM', '12/18/2026 08:17:59 PM'])
+    })
+  })
+
+  it('the enlarged panel closes with Esc; the icon buttons of the page are named', async () => {
+    backend(session({ protocolConfig: JSON.stringify({ type: 'vo2max_ramp', musicStyle: 'liquid', stages: [{ name: 'A', durationS: 60, targetWatts: 100 }] }) }), rampReadings())
+    const { wrapper } = await mountAt(SessionDetail, '/sessions/s1')
+    const unnamed = () => wrapper.findAll('button').filter((b) => b.text().trim() === '' && !b.attributes('aria-label')).map((b) => b.html())
+    expect(unnamed()).toEqual([])
+    await openTab(wrapper, 'nine')
+    // A click focuses the button it lands on.
+    ;(wrapper.find('[data-testid="panel-4"]').element as HTMLElement).focus()
+    await wrapper.find('[data-testid="panel-4"]').trigger('click')
+    expect(unnamed()).toEqual([])
+    expect(wrapper.find('[data-testid="panel-dialog-close"]').attributes('aria-label')).toBe('Close')
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    await flushPromises()
+    expect(wrapper.find('[data-testid="panel-dialog"]').exists()).toBe(false)
+    expect(document.activeElement).toBe(wrapper.find('[data-testid="panel-4"]').element)
+  })
+
   it('an unknown session shows only the back link; leaving restarts the demo devices it stopped', async () => {
     deviceState.demoHr = true
     const calls = backend(null, [])

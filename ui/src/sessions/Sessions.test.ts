@@ -59,7 +59,7 @@ describe('the session list', () => {
     const { wrapper } = await mountAt(Sessions, '/sessions')
     const [demo] = rows(wrapper)
     expect(rows(wrapper)).toHaveLength(1)
-    expect(cell(demo, 'name').text()).toBe('VO₂max ramp — demo')
+    expect(cell(demo, 'name').text()).toBe('VO2max Ramp — Demo Session')
     expect(cell(demo, 'demo').text()).toBe('Demo')
     expect(cell(demo, 'breaths').text()).toBe('516')
     expect(cell(demo, 'duration').text()).toBe('20:35')
@@ -106,6 +106,19 @@ describe('the session list', () => {
     await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/sessions/s1'), { timeout: 15000 })
     await rows(wrapper)[0].trigger('click')
     await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/sessions/demo'), { timeout: 15000 })
+  })
+
+  it('Esc closes the open menu and gives the focus back to its button, which is named', async () => {
+    fakeBackend({ list_sessions: () => JSON.stringify([session('s1')]) })
+    const { wrapper } = await mountAt(Sessions, '/sessions')
+    const button = wrapper.find('[data-session-id="s1"] [data-testid="session-menu"]')
+    expect(button.attributes('aria-label')).toBe('Session actions')
+    await openMenu(wrapper, 's1')
+    expect(button.attributes('aria-expanded')).toBe('true')
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    await flushPromises()
+    expect(wrapper.find('[data-testid="session-menu-items"]').exists()).toBe(false)
+    expect(document.activeElement).toBe(button.element)
   })
 
   it('opening one row\'s menu closes the other\'s', async () => {
@@ -180,7 +193,7 @@ describe('exports from the list', () => {
     expect(wrapper.find('[data-testid="export-saved-file"]').text()).toBe('ventalora-session-s1.csv')
   })
 
-  it('the demo session is exported by the interface itself, in the back end\'s layouts', async () => {
+  it('the demo session is exported by the interface itself: JSON of the row and its breaths, CSV of the breaths', async () => {
     deviceState.demoModeEnabled = true
     const backend = fakeBackend({ list_sessions: () => '[]' })
     vi.mocked(downloadText).mockImplementation(async (_text, name) => name)
@@ -194,9 +207,41 @@ describe('exports from the list', () => {
     expect(backend.names()).toEqual(['list_sessions'])
     const [[csv, csvName, csvType], [json, jsonName, jsonType]] = vi.mocked(downloadText).mock.calls
     expect([csvName, csvType, jsonName, jsonType]).toEqual(['ventalora-session--1.csv', 'text/csv', 'ventalora-session--1.json', 'application/json'])
-    expect(csv.split('\n').slice(2, 5)).toEqual(['# Metabolic Model: calibre', '# Session: VO₂max ramp — demo', expect.stringMatching(/^# Description: Demo: VO₂max ramp test for a 75 kg cyclist \(FTP 320 W, FatMax 180 W\)/)])
-    expect(JSON.parse(json).session.name).toBe('VO₂max ramp — demo')
+    expect(csv.split('\n')[0]).toMatch(/^second,vo2MlMin,vco2MlMin,rer,/)
+    expect(csv.split('\n')).toHaveLength(517)
+    const doc = JSON.parse(json)
+    expect(Object.keys(doc)).toEqual(['session', 'readings'])
+    expect(doc.session).toMatchObject({ id: '-1', name: 'VO2max Ramp — Demo Session', totalBreaths: 516 })
+    expect(doc.readings).toHaveLength(516)
     expect(wrapper.find('[data-testid="export-saved-file"]').text()).toBe('ventalora-session--1.json')
+  })
+
+  it('two rows exporting at once: each export\'s end clears only its own row', async () => {
+    const finish: Record<string, (name: string) => void> = {}
+    fakeBackend({
+      list_sessions: () => JSON.stringify([session('s1'), session('s2')]),
+      save_session_export: ({ sessionId }) => new Promise<string>((resolve) => (finish[sessionId as string] = resolve)),
+    })
+    const { wrapper } = await mountAt(Sessions, '/sessions')
+    for (const id of ['s1', 's2']) {
+      await openMenu(wrapper, id)
+      await wrapper.find(`[data-session-id="${id}"] [data-testid="session-export-json"]`).trigger('click')
+      await flushPromises()
+    }
+    const busy = async (id: string) => {
+      await openMenu(wrapper, id)
+      const disabled = wrapper.find(`[data-session-id="${id}"] [data-testid="session-export-csv"]`).attributes('disabled') !== undefined
+      await openMenu(wrapper, id)
+      return disabled
+    }
+    expect([await busy('s1'), await busy('s2')]).toEqual([true, true])
+    finish.s1('ventalora-session-s1.json')
+    await flushPromises()
+    expect([await busy('s1'), await busy('s2')]).toEqual([false, true])
+    finish.s2('ventalora-session-s2.json')
+    await flushPromises()
+    expect([await busy('s1'), await busy('s2')]).toEqual([false, false])
+    expect(wrapper.find('[data-testid="export-saved-file"]').text()).toBe('ventalora-session-s2.json')
   })
 
   it('a failed export is logged, its text shown, and no notice of a saved file', async () => {

@@ -34,9 +34,6 @@ export interface Session {
   maskSize: string | null
 }
 
-/** The number fields of a session; each is a whole number. */
-export const SESSION_INTEGER_KEYS = ['durationSeconds', 'totalBreaths', 'spiroBatteryPct'] as const
-
 export interface SessionReading {
   second: number
   vo2MlMin: number | null
@@ -69,6 +66,3 @@ export interface SessionReading {
   endTidalCo2Pct: number | null
   deviceRer: number | null
 }
-
-/** The whole-number fields of a reading; every other number is a fraction. */
-export const READING_INTEGER_KEYS = ['second', 'heartRateBpm', 'powerWatts', 'cadenceRpm'] as const

@@ -48,7 +48,8 @@ describe('the first-run wizard', () => {
     expect(wrapper.find('h1').text()).toBe("You're Ready!")
     expect(reached(wrapper)).toEqual(['true', 'true', 'true'])
     await wrapper.find('[data-testid="setup-done"]').trigger('click')
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/'))
+    // The route waits for the dashboard's code, loaded on first use.
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/'), { timeout: 15000 })
   })
 
   it('takes imperial numbers as typed and converts them when saving; switching does not convert', async () => {
@@ -67,7 +68,7 @@ describe('the first-run wizard', () => {
   it.each([
     ['an empty profile', {}],
     ['a negative height', { name: 'A', height: '-1', weight: '60', 'birth-year': '1990', gender: 'other' }],
-    ['an absurd weight', { name: 'A', height: '170', weight: '1e9', 'birth-year': '1990', gender: 'other' }],
+    ['a weight written with an exponent', { name: 'A', height: '170', weight: '1e9', 'birth-year': '1990', gender: 'other' }],
     ['a name of blanks', { name: '   ', height: '170', weight: '60', 'birth-year': '1990', gender: 'other' }],
   ])('%s is refused with the wizard\'s text and nothing is called', async (_what, fields) => {
     const backend = fakeBackend({})

@@ -50,6 +50,11 @@ describe('niceScale', () => {
     [{ lo: 1000, hi: 3000 }, 0.08, { min: 500, max: 3500, step: 500 }], // pad 160: 840 … 3160
     [{ lo: 2000, hi: 2000 }, 0.08, { min: 1994, max: 2006, step: 2 }], // pad 5: 1995 … 2005
     [{ lo: 120, hi: 180 }, 0.1, { min: 110, max: 190, step: 10 }], // pad 6: 114 … 186
+    // Never below 0 for values that are not: VO2 and VCO2 of a ramp from rest.
+    [{ lo: 280, hi: 4650 }, 0.08, { min: 0, max: 5000, step: 1000 }], // pad 349.6: 0 … 4999.6, not −1000
+    [{ lo: 100, hi: 2000 }, 0.08, { min: 0, max: 2500, step: 500 }], // pad 152: 0 … 2152, not −500
+    [{ lo: 0, hi: 0 }, 0.1, { min: 0, max: 5, step: 1 }], // pad 5: 0 … 5, not −6 … 6
+    [{ lo: -20, hi: 40 }, 0.1, { min: -30, max: 50, step: 10 }], // a negative value keeps its padding
   ])('paddedScale(%o, %d)', (extent, share, scale) => {
     expect(paddedScale(extent, share)).toEqual(scale)
   })

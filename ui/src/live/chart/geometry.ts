@@ -28,11 +28,14 @@ export interface Extent {
   hi: number
 }
 
-/** The nice scale of an extent widened by `share` of its span (5 when the span is 0). */
+/** The nice scale of an extent widened by `share` of its span (5 when the
+ *  span is 0). Values that are never negative (all the chart's series) keep
+ *  the scale at 0 or above: the padding does not reach below 0. */
 export function paddedScale(extent: Extent, share: number): Scale {
   let pad = share * (extent.hi - extent.lo)
   if (pad === 0) pad = 5
-  return niceScale(extent.lo - pad, extent.hi + pad)
+  const lo = extent.lo >= 0 ? Math.max(0, extent.lo - pad) : extent.lo - pad
+  return niceScale(lo, extent.hi + pad)
 }
 
 export const DEFAULT_SCALE = { empty: () => niceScale(0, 100), left: () => niceScale(0, 3000), right: () => niceScale(15, 45) }

@@ -1,7 +1,6 @@
-// The demo session's export texts, built in the interface in the same
-// layouts as the back end's CSV and JSON exports.
-import { rfc3339Utc, sessionCsv } from '../export/csvText'
-import { sessionJson } from '../export/sessionJson'
+// The demo session's export texts, built in the interface: JSON of the
+// session and its generated breaths, and CSV of the breaths as stored
+// readings. The demo session is never stored, so the back end has neither.
 import type { Session, SessionReading } from '../session'
 import { generateDemoReadings, type DemoReading } from './demoSession'
 
@@ -45,22 +44,27 @@ export function demoStoredReadings(): SessionReading[] {
   return generateDemoReadings().map(demoReadingAsStored)
 }
 
-/** The demo session (as the screen holds it) as CSV; it has no person. */
-export function demoCsv(session: Session, now: Date = new Date()): string {
-  return sessionCsv(session, null, demoStoredReadings(), rfc3339Utc(now), __APP_VERSION__)
+/** The columns of the demo session's CSV, in their order: the stored
+ *  reading's own keys. */
+export const DEMO_CSV_KEYS = [
+  'second', 'vo2MlMin', 'vco2MlMin', 'rer', 'caloriesPerMin', 'fatPct', 'choPct', 'respiratoryRate', 'heartRateBpm',
+  'powerWatts', 'cadenceRpm', 'veStpd', 'breathVolumeMl', 'rerRaw', 'fatPctRaw', 'choPctRaw', 'vo2MlMinRaw',
+  'vco2MlMinRaw', 'caloriesPerMinRaw', 'respiratoryRateRaw', 'veStpdRaw',
+] as const satisfies readonly (keyof SessionReading)[]
+
+const csvValue = (v: number | null) => (v === null || !Number.isFinite(v) ? '' : String(v))
+
+/** The demo breaths as CSV: the line of keys, then one line per breath with
+ *  its values in that order (a missing value as an empty field); lines are
+ *  separated by a line feed, none after the last. */
+export function demoCsv(): string {
+  const lines = [DEMO_CSV_KEYS.join(',')]
+  for (const r of demoStoredReadings()) lines.push(DEMO_CSV_KEYS.map((k) => csvValue(r[k])).join(','))
+  return lines.join('\n')
 }
 
-/** The demo session (as the screen holds it) as JSON; it has no person, no
- *  analyser events and no raw samples. */
-export function demoJson(session: Session, now: Date = new Date()): string {
-  return sessionJson({
-    session,
-    person: null,
-    readings: demoStoredReadings(),
-    analyzerEvents: [],
-    rawSamples: [],
-    exportedAt: rfc3339Utc(now),
-    app: 'Ventalora',
-    version: __APP_VERSION__,
-  })
+/** The demo session as JSON: the session record as the screen holds it and
+ *  the generated breaths, indented by two blanks. */
+export function demoJson(session: Session): string {
+  return JSON.stringify({ session, readings: generateDemoReadings() }, null, 2)
 }
