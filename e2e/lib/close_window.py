@@ -2,7 +2,8 @@
 """Asks a top-level X11 window to close, the way a window manager's close
 button does: sends it a WM_DELETE_WINDOW client message.
 
-Usage: close_window.py TITLE   (on the display named by DISPLAY)
+Usage: close_window.py TITLE [PID]   (on the display named by DISPLAY)
+With PID, only windows of that process (their _NET_WM_PID) are asked.
 Exits 0 when a window with that title was asked, 1 when none was found."""
 import ctypes
 import ctypes.util
@@ -40,6 +41,9 @@ x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long,
 x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int, Atom,
+                                  ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                  ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
 
 
 def windows(display, parent):
@@ -55,18 +59,39 @@ def windows(display, parent):
     return found
 
 
+def window_pid(display, window, pid_atom):
+    """The process id a window names as its owner (_NET_WM_PID), or None."""
+    kind, fmt = Atom(), ctypes.c_int()
+    count, after = ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    cardinal = 6  # XA_CARDINAL
+    if x11.XGetWindowProperty(display, window, pid_atom, 0, 1, 0, cardinal, ctypes.byref(kind), ctypes.byref(fmt),
+                              ctypes.byref(count), ctypes.byref(after), ctypes.byref(data)) != 0:
+        return None
+    try:
+        if not data or count.value < 1 or fmt.value != 32:
+            return None
+        return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
+    finally:
+        if data:
+            x11.XFree(data)
+
+
 def main():
     title = sys.argv[1].encode()
+    pid = int(sys.argv[2]) if len(sys.argv) > 2 else None
     display = x11.XOpenDisplay(None)
     if not display:
         print("cannot open the display", file=sys.stderr)
         return 2
     protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
     delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    pid_atom = x11.XInternAtom(display, b"_NET_WM_PID", 0)
     asked = 0
     for window in windows(display, x11.XDefaultRootWindow(display)):
         name = ctypes.c_char_p()
-        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value == title:
+        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value == title and (
+                pid is None or window_pid(display, window, pid_atom) == pid):
             event = XEvent()
             event.xclient.type = 33  # ClientMessage
             event.xclient.window = window

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ant/manager.h"
+#include "app/data_folder_lock.h"
 #include "ble/manager.h"
 #include "calc/metabolic_model.h"
 #include "pipeline/breath_loop.h"
@@ -28,8 +29,13 @@ namespace ventalora::app {
 struct AppState {
   std::string db_path;
   runtime::Shared<ble::BleManager> ble_manager;
-  // Empty when no ANT USB stick was opened at start-up; emptied at exit.
+  // Empty while no ANT USB stick is open (none at start-up, or none found
+  // since); emptied at exit.
   runtime::Shared<std::unique_ptr<ant::AntManager>> ant_manager;
+  // Opens the ANT USB stick, as setup did (blocks: USB I/O and pauses). A
+  // check for the stick calls it again while there is none or the one held
+  // was pulled out. Unset: the stick is never looked for again.
+  std::function<std::expected<std::unique_ptr<ant::AntManager>, std::string>()> open_ant;
   runtime::Shared<std::optional<std::string>> current_session_id;
   runtime::Shared<std::optional<std::chrono::steady_clock::time_point>> live_clock;
   std::shared_ptr<std::atomic<bool>> recording;
@@ -45,6 +51,10 @@ struct AppState {
   std::shared_ptr<pipeline::SensorHub> sensors = std::make_shared<pipeline::SensorHub>();
   // What a recording could not store, as told to the page.
   std::shared_ptr<pipeline::StoreFailures> store_failures = std::make_shared<pipeline::StoreFailures>();
+
+  // Keeps other copies of the program off the data folder while this one
+  // runs (taken before the database was opened).
+  std::shared_ptr<DataFolderLock> data_folder_lock;
 
   // The user's Downloads folder, where the back end saves exports; from the
   // platform, asked each time (safe on any thread). Unset: none is known.

@@ -34,6 +34,15 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
   if (!is_valid_utf8(bytes)) return std::unexpected(std::string("App data path contains invalid UTF-8"));
   std::string db_path = bytes;
 
+  // One program per data folder, held from here to the end of the process:
+  // the recovery below would otherwise finish another copy's live recording.
+  std::shared_ptr<DataFolderLock> folder_lock = deps.data_folder_lock;
+  if (!folder_lock || !folder_lock->held() || folder_lock->folder() != *dir) {
+    auto acquired = DataFolderLock::acquire(*dir);
+    if (!acquired) return std::unexpected(acquired.error().text);
+    folder_lock = std::make_shared<DataFolderLock>(std::move(*acquired));
+  }
+
   if (auto opened = db::Store::open(db_path); !opened) {
     return std::unexpected("Failed to initialize database: " + opened.error());
   }
@@ -52,12 +61,14 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps&
 
   auto state = std::make_shared<AppState>();
   state->db_path = db_path;
+  state->data_folder_lock = std::move(folder_lock);
   if (deps.clock) state->clock = deps.clock;
   ble::BleManager ble(deps.ble_central, state->clock);
   ble.analyser_settings.kvx1_debug_log = ble::Kvx1DebugLog(ble::kvx1_debug_file_for(db_path), state->clock);
   if (deps.calibre_passcode) ble.analyser_settings.calibre_passcode = deps.calibre_passcode;
   state->ble_manager = runtime::make_shared_cell<ble::BleManager>(std::move(ble));
   state->ant_manager = runtime::make_shared_cell<std::unique_ptr<ant::AntManager>>(std::move(ant));
+  state->open_ant = open_ant;
   state->current_session_id = runtime::make_shared_cell<std::optional<std::string>>();
   state->live_clock = runtime::make_shared_cell<std::optional<std::chrono::steady_clock::time_point>>();
   state->recording = std::make_shared<std::atomic<bool>>(false);

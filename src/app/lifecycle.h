@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/data_folder_lock.h"
 #include "json/utf8.h"
 
 namespace ventalora::app {
@@ -32,9 +33,14 @@ struct SetupDeps {
   std::optional<ble::CalibrePasscode> calibre_passcode;
   // The time seam of the commands and tasks; none: the real clock.
   std::shared_ptr<runtime::Clock> clock;
+  // The data folder's lock when the caller took it already (before opening
+  // its window); none: setup takes it itself.
+  std::shared_ptr<DataFolderLock> data_folder_lock;
 };
 
 // Runs the setup steps in order; the first failure ends it with its text.
+// The data folder's lock is held before the database is opened; a folder
+// that another program holds fails with kAlreadyRunning.
 std::expected<std::shared_ptr<AppState>, std::string> setup_app(const SetupDeps& deps);
 
 // The fatal text of a failed setup.

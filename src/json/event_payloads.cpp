@@ -112,4 +112,8 @@ void write_json(Writer& w, const RecordingStoreFailed& r) {
   w.begin_object().member("sessionId", r.session_id).member("error", r.error).end_object();
 }
 
+void write_json(Writer& w, const RecordingStoreRecovered& r) {
+  w.begin_object().member("sessionId", r.session_id).end_object();
+}
+
 }  // namespace ventalora::json

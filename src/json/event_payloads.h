@@ -29,6 +29,8 @@ inline constexpr std::string_view kAntDisconnected = "ant-disconnected";
 // Not one of the devices' events: what a recording produces could not be
 // stored (once per distinct error of a recording).
 inline constexpr std::string_view kRecordingStoreFailed = "recording-store-failed";
+// Storing works again after such failures (once per outage).
+inline constexpr std::string_view kRecordingStoreRecovered = "recording-store-recovered";
 }  // namespace events
 
 // "breath-data": one accepted breath.
@@ -146,6 +148,11 @@ struct RecordingStoreFailed {
   std::string error;
 };
 
+// "recording-store-recovered": the session whose values are stored again.
+struct RecordingStoreRecovered {
+  std::string session_id;
+};
+
 void write_json(Writer& w, const LiveReading& r);
 void write_json(Writer& w, const PreviewData& r);
 void write_json(Writer& w, const HrData& r);
@@ -156,6 +163,7 @@ void write_json(Writer& w, const CalibrationLog& r);
 void write_json(Writer& w, const AntDeviceIdentity& r);
 void write_json(Writer& w, const CyclingDynamics& r);
 void write_json(Writer& w, const RecordingStoreFailed& r);
+void write_json(Writer& w, const RecordingStoreRecovered& r);
 
 // The text payloads of "device-disconnected" ("spiro") and "ant-disconnected"
 // ("power" or "hr"): a JSON string.

@@ -20,6 +20,7 @@ boost::asio::awaitable<BreathOutcome> show_and_store(const RecordingTarget& targ
     target.failures->report(events, **session_id, inserted.error());
     co_return BreathOutcome::store_failed;
   }
+  target.failures->stored(events, **session_id);
   co_return BreathOutcome::stored;
 }
 

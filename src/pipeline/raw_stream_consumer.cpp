@@ -22,7 +22,9 @@ struct Batch {
     auto stored = db::Store{target.db_path}.insert_raw_samples(*session, samples);
     if (!stored) {
       if (log) ventalora::log::get(ventalora::log::kApp)->error("Failed to save raw samples: {}", stored.error());
-      target.failures->report(events, *session, stored.error());
+      target.failures->report(events, *session, stored.error(), StoreKind::raw_samples);
+    } else {
+      target.failures->stored(events, *session, StoreKind::raw_samples);
     }
     samples.clear();
   }

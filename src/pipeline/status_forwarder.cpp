@@ -24,7 +24,9 @@ boost::asio::awaitable<void> vo2master_status_forwarder(json::EventSinkPtr event
     db::AnalyzerEventRow row{t_ms, "vo2master", event.kind, event.code, event.message};
     if (auto stored = db::Store{target.db_path}.insert_analyzer_event(*session_id, row); !stored) {
       logger->error("Failed to save VO2 Master event: {}", stored.error());
-      target.failures->report(events, *session_id, stored.error());
+      target.failures->report(events, *session_id, stored.error(), StoreKind::analyser_events);
+    } else {
+      target.failures->stored(events, *session_id, StoreKind::analyser_events);
     }
   }
   logger->info("VO2 Master status forwarder ended");

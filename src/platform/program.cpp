@@ -19,12 +19,14 @@
 #include "platform/guarded_page.h"
 #include "platform/paths.h"
 #include "platform/plugins.h"
+#include "platform/previous_program.h"
 #include "platform/profile.h"
 #include "platform/renderer_recovery.h"
 #include "platform/restart.h"
 #include "platform/scheme_handler.h"
 #include "platform/setup_thread.h"
 #include "platform/signals.h"
+#include "platform/single_program.h"
 #include "platform/updater.h"
 #include "runtime/runtime.h"
 
@@ -32,12 +34,22 @@ namespace ventalora::platform {
 
 int run_program(int argc, char** argv, const DeviceSetup& devices) {
   log::get(log::kApp);  // logging first: level info, standard error
+  // Restarted after an update: the program before has let go of everything.
+  wait_for_previous_program();
 
   register_scheme();
   QCoreApplication::setOrganizationName(QString());
   QCoreApplication::setApplicationName(kIdentifier);
   QCoreApplication::setApplicationVersion(kVersion);
   QApplication application(argc, argv);
+  // One program per data folder, decided before the window, the engine or
+  // setup touch anything in it.
+  const auto data_dir = app_data_dir();
+  const auto folder_lock = lock_data_folder(data_dir);
+  if (!folder_lock) {
+    tell_already_running();
+    return kAlreadyRunningStatus;
+  }
   // The program file as it is now: an update replaces it, and a restart
   // starts whatever is there then.
   const std::filesystem::path program_file = QCoreApplication::applicationFilePath().toStdString();
@@ -53,8 +65,8 @@ int run_program(int argc, char** argv, const DeviceSetup& devices) {
   // dispatched before the database is migrated.
   bridge.hold_calls();
   app::SetupDeps deps;
-  const auto data_dir = app_data_dir();
   deps.app_data_dir = [data_dir] { return data_dir; };
+  deps.data_folder_lock = *folder_lock;
   deps.downloads_dir = downloads_dir;
   deps.show_in_file_manager = show_in_file_manager;
   devices(deps);
@@ -100,6 +112,11 @@ int run_program(int argc, char** argv, const DeviceSetup& devices) {
   // The window may close before setup has handed its state over.
   setup.finish();
   if (app_context.state) app::on_run_event(*app_context.state, app::RunEvent::Exit);
+  if (restart.requested()) {
+    // The restarted program takes the data folder over.
+    if (*folder_lock) (*folder_lock)->release();
+    if (app_context.state && app_context.state->data_folder_lock) app_context.state->data_folder_lock->release();
+  }
   restart.start_if_requested();
   return status;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/store.h"
 #include "log/log.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -82,6 +83,43 @@ TEST(Setup, EachFailingStepGivesItsText) {
     EXPECT_GT(state.error().size(), c.expected_prefix.size() - 1) << c.name;
     EXPECT_FALSE(ant_tried) << c.name << ": nothing after a failed step runs";
   }
+}
+
+TEST(Setup, ASecondSetupOnAHeldFolderStopsBeforeTheDatabase) {
+  TempDir temp;
+  auto first = setup_app(deps_for(temp.path()));
+  ASSERT_TRUE(first) << first.error();
+  const db::Store store{(*first)->db_path};
+  auto person = store.create_person({.name = "Ana"});
+  ASSERT_TRUE(person) << person.error();
+  auto live = store.create_session({.person_id = person->id, .name = "Ramp", .activity_type = "cycling"});
+  ASSERT_TRUE(live) << live.error();
+  ASSERT_TRUE(store.insert_reading({.session_id = live->id, .second = 5}));
+
+  bool ant_tried = false;
+  SetupDeps second = deps_for(temp.path());
+  second.open_ant = [&ant_tried]() -> std::expected<std::unique_ptr<ant::AntManager>, std::string> {
+    ant_tried = true;
+    return std::unexpected(std::string("No ANT+ USB dongle found"));
+  };
+  auto refused = setup_app(second);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Ventalora is already running.");
+  EXPECT_FALSE(ant_tried);
+  // The first program's recording is still its own.
+  EXPECT_EQ(store.get_session(live->id).value()->status, "active");
+
+  // A lock the caller took for this folder is the one setup keeps.
+  first->reset();
+  auto taken = DataFolderLock::acquire(temp.path());
+  ASSERT_TRUE(taken) << taken.error().text;
+  SetupDeps with_lock = deps_for(temp.path());
+  with_lock.data_folder_lock = std::make_shared<DataFolderLock>(std::move(*taken));
+  auto next = setup_app(with_lock);
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ((*next)->data_folder_lock, with_lock.data_folder_lock);
+  // Under the lock, the session the ended program left active is finished.
+  EXPECT_EQ(store.get_session(live->id).value()->status, "completed");
 }
 
 TEST(Setup, FatalTextWrapsTheStepText) {

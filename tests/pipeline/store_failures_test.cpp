@@ -57,6 +57,29 @@ TEST(StoreFailures, EachDistinctErrorOfARecordingIsToldOnce) {
   EXPECT_EQ(events->count("recording-store-failed"), 3 + pipeline::StoreFailures::kMaxTold);
 }
 
+TEST(StoreFailures, StoringAgainIsToldOnceEveryFailingKindStoresAndAFreshOutageIsToldAgain) {
+  using pipeline::StoreKind;
+  auto events = std::make_shared<RecordedEvents>();
+  pipeline::StoreFailures failures;
+  failures.stored(events, "s-1", StoreKind::readings);  // nothing failed: nothing to tell
+  failures.report(events, "s-1", "database or disk is full", StoreKind::readings);
+  failures.report(events, "s-1", "database or disk is full", StoreKind::raw_samples);
+  failures.stored(events, "s-1", StoreKind::readings);     // raw samples still fail
+  failures.stored(events, "s-1", StoreKind::raw_samples);  // all stored again
+  failures.stored(events, "s-1", StoreKind::raw_samples);
+  failures.report(events, "s-1", "database or disk is full", StoreKind::readings);  // a new outage
+  failures.stored(events, "s-2", StoreKind::readings);  // another recording's store says nothing of s-1
+  failures.stored(events, "s-1", StoreKind::readings);
+  const std::string failed = R"({"sessionId":"s-1","error":"database or disk is full"})";
+  const std::string recovered = R"({"sessionId":"s-1"})";
+  EXPECT_EQ(events->all(), (std::vector<Event>{
+                               {"recording-store-failed", failed},
+                               {"recording-store-recovered", recovered},
+                               {"recording-store-failed", failed},
+                               {"recording-store-recovered", recovered},
+                           }));
+}
+
 TEST_F(StoreFailure, BreathsThatCannotBeStoredAreShownAndThePageIsToldOnce) {
   const std::string session = start_recording_by_hand();
   exec("CREATE TRIGGER full BEFORE INSERT ON session_readings BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
@@ -68,6 +91,10 @@ TEST_F(StoreFailure, BreathsThatCannotBeStoredAreShownAndThePageIsToldOnce) {
   exec("DROP TRIGGER full");
   EXPECT_EQ(breath(3), BreathOutcome::stored);
   EXPECT_EQ(count("session_readings", session), 1);
+  // Storing works again: the page is told once, so it stops showing the failure.
+  EXPECT_EQ(events->named("recording-store-recovered").size(), 1u);
+  EXPECT_EQ(breath(4), BreathOutcome::stored);
+  EXPECT_EQ(events->named("recording-store-recovered").size(), 1u);
 }
 
 TEST_F(StoreFailure, ADamagedReadingsTableIsToldWithTheDatabasesText) {

@@ -1,30 +1,33 @@
 // What a recording could not store (a full disk, a damaged database). The
-// back end tells each distinct error of a recording once; the frame shows it
-// as an error toast and keeps the latest for the recording screen. Its texts
-// live here rather than in the message tables.
+// back end tells each distinct error of an outage once, and tells again when
+// storing works; the frame shows each error as an error toast and keeps the
+// failure that lasts, which the recording bar shows until it is over.
 import { reactive } from 'vue'
-import type { Locale } from '../../i18n'
 import { listenEvent } from './backend'
 import type { RecordingStoreFailed } from './commands'
-import { currentLocale } from './locale'
+import { i18n } from './locale'
 import { showToast } from './toast'
 
-const TEXTS: Record<Locale, (error: string) => string> = {
-  en: (error) => `The recording is not being saved: ${error}`,
-  de: (error) => `Die Aufnahme wird nicht gespeichert: ${error}`,
-}
-
+/** `latest`: the newest failure of a recording whose storing has not
+ *  recovered since; null once it has. */
 export const storeFailureState = reactive({ latest: null as RecordingStoreFailed | null })
 
 /** The text shown for a failure, in the interface's language. */
-export function storeFailureText(failure: RecordingStoreFailed, locale: Locale = currentLocale()): string {
-  return TEXTS[locale](failure.error)
+export function storeFailureText(failure: RecordingStoreFailed): string {
+  return i18n.global.t('recording.not_being_saved', { error: failure.error })
 }
 
-/** Follows the back end's store failures; returns the unsubscribe. */
+/** Follows the back end's store failures and recoveries; returns the unsubscribe. */
 export function followStoreFailures(): () => void {
-  return listenEvent('recording-store-failed', (failure) => {
+  const stopFailures = listenEvent('recording-store-failed', (failure) => {
     storeFailureState.latest = failure
     showToast(storeFailureText(failure), 'error')
   })
+  const stopRecoveries = listenEvent('recording-store-recovered', ({ sessionId }) => {
+    if (storeFailureState.latest?.sessionId === sessionId) storeFailureState.latest = null
+  })
+  return () => {
+    stopFailures()
+    stopRecoveries()
+  }
 }
