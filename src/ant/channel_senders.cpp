@@ -38,6 +38,13 @@ bool ChannelSenders::remove_if(std::uint8_t channel, std::uint64_t token) {
   return true;
 }
 
+void ChannelSenders::clear() {
+  std::map<std::uint8_t, Entry> removed;
+  std::lock_guard lock(mutex_);
+  removed.swap(senders_);
+  // The senders are dropped after the lock is released (declared first).
+}
+
 bool ChannelSenders::contains(std::uint8_t channel) const {
   std::lock_guard lock(mutex_);
   return senders_.contains(channel);

@@ -34,6 +34,8 @@ class ChannelSenders {
   bool remove(std::uint8_t channel);
   // The same, only while the channel still has the registration `token`.
   bool remove_if(std::uint8_t channel, std::uint64_t token);
+  // Drops every sender: each channel's queue ends (the stick is gone).
+  void clear();
 
   bool contains(std::uint8_t channel) const;
   // True while the channel still has the registration `token`.

@@ -1,6 +1,7 @@
 // Connecting the heart-rate and power streams the interface asks for, bound to
-// a chosen device or to any device of the kind, and cancelling an attempt the
-// interface has given up waiting for.
+// a chosen device or to any device of the kind (a stream bound to another
+// device of the kind makes way), and cancelling an attempt the interface has
+// given up waiting for.
 #include <algorithm>
 #include <utility>
 
@@ -13,7 +14,23 @@ namespace {
 
 constexpr std::size_t kEarlyCancelsKept = 16;
 
+// A running stream serves a request for any device of its kind (0) and one
+// for the device it was bound to.
+bool serves(std::uint16_t bound, std::uint16_t wanted) { return wanted == 0 || wanted == bound; }
+
 }  // namespace
+
+std::vector<AntStreamKind> AntManager::replaced_by(const AntConnectRequest& request) const {
+  std::vector<AntStreamKind> kinds;
+  if (request.want_power && still_streaming(power_stream_) &&
+      !serves(power_stream_->device_number, request.power_device)) {
+    kinds.push_back(AntStreamKind::power);
+  }
+  if (request.want_hr && still_streaming(hr_stream_) && !serves(hr_stream_->device_number, request.hr_device)) {
+    kinds.push_back(AntStreamKind::heart_rate);
+  }
+  return kinds;
+}
 
 std::expected<AntStreams, std::string> AntManager::connect(const AntConnectRequest& request,
                                                            const boost::asio::any_io_executor& executor) {
@@ -25,6 +42,8 @@ std::expected<AntStreams, std::string> AntManager::connect(const AntConnectReque
       return std::unexpected(std::string(kConnectCancelledError));
     }
   }
+  if (!io_thread_running()) return std::unexpected(std::string(kIoThreadDeadError));
+  for (AntStreamKind kind : replaced_by(request)) close_stream(kind);
   AntStreams streams;
   AttemptStreams started{request.attempt, std::nullopt, std::nullopt};
   if (request.want_power && !still_streaming(power_stream_)) {

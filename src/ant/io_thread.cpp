@@ -63,6 +63,10 @@ void ant_io_thread(AntIoThreadArgs args) {
   // The queue's end goes first, so a send() racing with the end fails rather
   // than queueing a frame nobody will write.
   { auto dropped = std::move(args.commands); }
+  // Nothing more will arrive on any channel: every channel's queue ends, so
+  // each stream's decoder and forwarder learn that the stick is gone. (By
+  // now send() fails, so whoever hears of the end sees the thread ended.)
+  args.channel_senders->clear();
   args.channel_senders.reset();
   args.stop.reset();
   args.handle.reset();  // closes the device

@@ -66,8 +66,9 @@ struct AntIoThreadArgs {
 };
 
 // Runs until stopped or a read fails, then releases interface 0, drops the
-// command queue (so send() fails from then on), closes the device, logs
-// "ANT+ IO thread stopped" and marks `end`.
+// command queue (so send() fails from then on), drops every channel's queue
+// sender (so their receivers end), closes the device, logs "ANT+ IO thread
+// stopped" and marks `end`.
 void ant_io_thread(AntIoThreadArgs args);
 
 }  // namespace ventalora::ant

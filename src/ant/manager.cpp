@@ -180,7 +180,7 @@ AntManager::~AntManager() {
 
 std::expected<void, std::string> AntManager::send(std::span<const std::uint8_t> frame) {
   if (!cmd_tx_.send(AntIoCommand{{frame.begin(), frame.end()}})) {
-    return std::unexpected(std::string("ANT+ IO thread dead"));
+    return std::unexpected(std::string(kIoThreadDeadError));
   }
   return {};
 }

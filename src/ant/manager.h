@@ -78,6 +78,8 @@ struct AntConnectRequest {
 };
 
 inline constexpr std::string_view kConnectCancelledError = "ANT+ connect cancelled";
+// What send(), a search and a connect answer once the I/O thread has ended.
+inline constexpr std::string_view kIoThreadDeadError = "ANT+ IO thread dead";
 
 enum class AntStreamKind { power, heart_rate };
 
@@ -106,7 +108,9 @@ class AntManager {
   // queued, not written. Fails with "ANT+ IO thread dead" once the thread ended.
   std::expected<void, std::string> send(std::span<const std::uint8_t> frame);
 
-  // False once the I/O thread has ended (the stick was pulled out, a read failed).
+  // False once the I/O thread has ended (the stick was pulled out, a read
+  // failed). Every channel's queue has ended with it, and with them the
+  // streams; searches and connects fail with kIoThreadDeadError.
   bool io_thread_running() const { return cmd_tx_.is_connected(); }
 
   // True while a channel is taken by a search or a stream; all false at first.
@@ -138,11 +142,14 @@ class AntManager {
   std::expected<runtime::Receiver<AntPowerUpdate>, std::string> start_power_stream(
       std::uint16_t device_number, const boost::asio::any_io_executor& executor);
 
-  // Starts a stream for each kind asked for, except a kind that already
-  // streams: bound to the device number of the request, or any device of the
-  // kind for 0. When the second start fails, the first one is closed again and
-  // the error returned. A request with an attempt number (not 0) can be
-  // cancelled: it fails with kConnectCancelledError when its cancel came first.
+  // Starts a stream for each kind asked for, bound to the device number of
+  // the request, or any device of the kind for 0. A kind that already streams
+  // is kept when the request asks for any device (0) or for the number its
+  // stream was bound to; otherwise (replaced_by) its stream is closed and a
+  // new one started. When the second start fails, the first one is closed
+  // again and the error returned. A request with an attempt number (not 0)
+  // can be cancelled: it fails with kConnectCancelledError when its cancel
+  // came first.
   std::expected<AntStreams, std::string> connect(const AntConnectRequest& request,
                                                  const boost::asio::any_io_executor& executor);
   std::expected<AntStreams, std::string> connect(bool want_power, bool want_hr,
@@ -154,6 +161,10 @@ class AntManager {
   // cancels of attempts not yet seen are kept.
   void cancel_connect(std::uint64_t attempt);
 
+  // The kinds whose running stream `request` would close for a stream bound
+  // to another device; asking does not change anything.
+  std::vector<AntStreamKind> replaced_by(const AntConnectRequest& request) const;
+
   // Closes the running stream of the kind (its channel; its updates end);
   // nothing when none runs.
   void close_stream(AntStreamKind kind);
@@ -161,11 +172,12 @@ class AntManager {
   void sleep(std::chrono::milliseconds duration) const { options_.sleep(duration); }
 
  private:
-  // A stream's claim on its channel: the channel number and the token of its
-  // queue's registration.
+  // A stream's claim on its channel: the channel number, the token of its
+  // queue's registration and the device number the channel was bound to.
   struct StreamChannel {
     std::uint8_t channel = 0;
     std::uint64_t token = 0;
+    std::uint16_t device_number = 0;
   };
 
   AntManager(UnboundedSender<AntIoCommand> cmd_tx, std::shared_ptr<ChannelSenders> channel_senders,

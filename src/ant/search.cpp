@@ -1,6 +1,7 @@
 // The ANT+ device search: one channel per profile with device number 0 (any
 // device of the type), a request for the identity of the device each channel
-// locks on to, and after the search time both channels closed again.
+// locks on to, and after the search time both channels closed again. A stick
+// that is gone fails the search.
 #include <map>
 #include <utility>
 
@@ -28,6 +29,7 @@ using Found = std::map<std::pair<std::uint8_t, std::uint16_t>, AntDeviceInfo>;  
 
 std::expected<std::vector<AntDeviceInfo>, std::string> AntManager::scan(std::uint64_t seconds) {
   auto log = log::get(log::kAntManager);
+  if (!io_thread_running()) return std::unexpected(std::string(kIoThreadDeadError));
   auto power_channel = check_key_and_take_channel();
   if (!power_channel) return std::unexpected(power_channel.error());
   auto hr_channel = slots_->take();
@@ -59,7 +61,9 @@ std::expected<std::vector<AntDeviceInfo>, std::string> AntManager::scan(std::uin
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(options_.now() - start).count());
   };
-  while (elapsed_seconds() < seconds) {
+  // A stick pulled out meanwhile ends the search at once: what it found is
+  // no longer there.
+  while (elapsed_seconds() < seconds && io_thread_running()) {
     for (auto& search : searches) {
       while (auto message = search.messages.try_recv()) {
         if (message->msg_id == kMsgBroadcastData && !search.identity_requested) {
@@ -81,6 +85,7 @@ std::expected<std::vector<AntDeviceInfo>, std::string> AntManager::scan(std::uin
 
   close_channel(*power_channel);
   close_channel(*hr_channel);
+  if (!io_thread_running()) return std::unexpected(std::string(kIoThreadDeadError));
 
   std::vector<AntDeviceInfo> devices;
   devices.reserve(found.size());

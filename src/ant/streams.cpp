@@ -74,7 +74,7 @@ AntManager::open_stream_channel(std::uint16_t device_number, ChannelProfile prof
   const std::uint64_t token = channel_senders_->insert(*channel, std::move(tx));
   open_channel(*channel, device_number, profile);
   log::get(log::kAntManager)->info("ANT+ {} stream on channel {} (device_id={})", kind, *channel, device_number);
-  return std::pair{StreamChannel{*channel, token}, std::move(rx)};
+  return std::pair{StreamChannel{*channel, token, device_number}, std::move(rx)};
 }
 
 template <class Update, class Decoder>

@@ -190,6 +190,7 @@ class BleManager {
 
   std::shared_ptr<Central> central_;
   std::shared_ptr<runtime::Clock> clock_;
+  std::string logged_unavailable_;  // the adapter failure logged last; empty once one is found
 };
 
 // Stores the adapter in the analyser's record, replacing the one it held.

@@ -35,9 +35,12 @@ boost::asio::awaitable<std::expected<ScanResult, std::string>> BleManager::scan(
   auto logger = log::get(log::kBleManager);
   auto found = co_await find_adapter();
   if (!found) {
-    logger->warn("BLE unavailable: {}", found.error());
+    // The page retries every few seconds: the same failure is logged once.
+    if (found.error() != logged_unavailable_) logger->warn("BLE unavailable: {}", found.error());
+    logged_unavailable_ = found.error();
     co_return std::unexpected(std::move(found.error()));
   }
+  logged_unavailable_.clear();
   AdapterHandle scanner = *found;
   if (spiro.kind) set_device_adapter(spiro, scanner);
 

@@ -1,5 +1,6 @@
-// Connecting streams bound to a chosen device, and cancelling a connect
-// attempt before and after it ran.
+// Connecting streams bound to a chosen device, keeping or replacing the
+// stream of a kind, and cancelling a connect attempt before and after it ran.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,56 @@ TEST_F(AntManagerTest, AChosenDeviceNumberBindsTheChannelToThatDevice) {
                                 frame(kMsgChannelId, {0x01, 77, 0x00, 0x78, 0x00})}));
   EXPECT_EQ(logs().count("ANT+ power stream on channel 0 (device_id=4660)"), 1u);
   EXPECT_EQ(logs().count("ANT+ HR stream on channel 1 (device_id=77)"), 1u);
+}
+
+TEST_F(AntManagerTest, AStreamServesAnyDeviceOrItsOwnAndGivesWayToAnother) {
+  auto stick = usb_.add();
+  ASSERT_TRUE(start());
+  const struct {
+    std::uint16_t asked;
+    bool new_stream;
+  } steps[] = {
+      {0, true},      // nothing streams yet
+      {0, false},     // any meter: the running one serves
+      {4660, true},   // one meter in particular: the wildcard channel gives way
+      {4660, false},  // the same meter again
+      {0, false},     // any meter
+      {4661, true},   // another meter
+  };
+  std::optional<runtime::Receiver<AntPowerUpdate>> running;
+  std::size_t opened = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.asked);
+    const AntConnectRequest request{.want_power = true, .power_device = step.asked};
+    const bool replaces = running && step.new_stream;
+    EXPECT_EQ(manager_->replaced_by(request),
+              replaces ? std::vector<AntStreamKind>{AntStreamKind::power} : std::vector<AntStreamKind>{});
+    auto streams = manager_->connect(request, runtime_.executor());
+    ASSERT_TRUE(streams) << streams.error();
+    ASSERT_EQ(streams->power.has_value(), step.new_stream);
+    if (!step.new_stream) continue;
+    // The stream before has ended; the new one is bound to the number asked for.
+    if (running) {
+      EXPECT_EQ(recv_within(*running, kPatience), std::unexpected(runtime::TryRecv::closed));
+    }
+    running = std::move(streams->power);
+    const auto ids = wait_frames(*stick, kMsgChannelId, ++opened);
+    ASSERT_EQ(ids.size(), opened);
+    EXPECT_EQ(ids.back(), frame(kMsgChannelId, {0x00, static_cast<std::uint8_t>(step.asked & 0xFF),
+                                                static_cast<std::uint8_t>(step.asked >> 8), 0x0B, 0x00}));
+  }
+  EXPECT_EQ(wait_frames(*stick, kMsgCloseChannel, 2).size(), 2u);
+  EXPECT_EQ(manager_->channels_in_use(), (std::array<bool, kAntChannelCount>{true}));
+
+  // The last one streams; a heart-rate stream for any monitor leaves it alone.
+  stick->push_read(page_frame(0, {0x10, 0x05, 0x32, 0x5A, 0x00, 0x00, 0xC8, 0x00}));
+  ASSERT_TRUE(recv_within(*running, kPatience));
+  const AntConnectRequest both{.want_power = true, .want_hr = true, .power_device = 4661};
+  EXPECT_TRUE(manager_->replaced_by(both).empty());
+  auto hr = manager_->connect(both, runtime_.executor());
+  ASSERT_TRUE(hr && hr->heart_rate && !hr->power);
+  const AntConnectRequest other_monitor{.want_hr = true, .hr_device = 77};
+  EXPECT_EQ(manager_->replaced_by(other_monitor), std::vector<AntStreamKind>{AntStreamKind::heart_rate});
 }
 
 TEST_F(AntManagerTest, ACancelBeforeTheAttemptRanStartsNothing) {

@@ -1,7 +1,8 @@
 // The scripted stick of the fake-devices program under the real manager: what
 // a search finds, the pages its streams receive, the device a bound channel
-// locks on to, and the end of the streams on cue.
+// locks on to, the end of the streams on cue and the stick pulled out on cue.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,36 @@ TEST_F(FakeAntStickTest, AChannelForADeviceNotAroundIsClosedAfterTheSearchTimeOu
   auto streams = manager_->connect(false, true, runtime_.executor());
   ASSERT_TRUE(streams && streams->heart_rate);
   EXPECT_TRUE(ends(*streams->heart_rate));
+}
+
+TEST(FakeAntOpener, OnTheUnplugCueTheStickIsPulledAndAFreshOneIsFoundOnceTheCueIsGone) {
+  testing::TempDir dir;
+  const auto cue = dir.path() / "unplug";
+  ::setenv("VENTALORA_FAKE_ANT_UNPLUG_CUE", cue.c_str(), 1);
+  auto opener = fake_ant_opener("strap-and-meter");
+  ::unsetenv("VENTALORA_FAKE_ANT_UNPLUG_CUE");
+  ASSERT_TRUE(opener) << opener.error();
+  runtime::Runtime runtime{2, 1};
+
+  auto manager = (*opener)();
+  ASSERT_TRUE(manager) << manager.error();
+  auto streams = (*manager)->connect(true, false, runtime.executor());
+  ASSERT_TRUE(streams && streams->power);
+  ASSERT_TRUE(recv_within(*streams->power, kPatience));
+
+  // Pulled: the manager's I/O thread ends with the stick's failed read, and
+  // the stream with it; no stick is found while the cue is there.
+  std::ofstream(cue).put('\n');
+  EXPECT_TRUE(ends(*streams->power));
+  EXPECT_FALSE((*manager)->io_thread_running());
+  EXPECT_EQ((*opener)(), std::unexpected(std::string("No ANT+ USB dongle found")));
+
+  std::filesystem::remove(cue);
+  auto again = (*opener)();
+  ASSERT_TRUE(again) << again.error();
+  auto streaming = (*again)->connect(true, false, runtime.executor());
+  ASSERT_TRUE(streaming && streaming->power);
+  EXPECT_TRUE(recv_within(*streaming->power, kPatience));
 }
 
 TEST(FakeAntOpener, AnEmptyListIsNoStickAndAnUnknownNameIsRefused) {

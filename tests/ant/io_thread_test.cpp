@@ -93,9 +93,11 @@ TEST_F(AntManagerTest, APulledStickEndsTheThreadAndSendsFail) {
 
   const Bytes frame = {0xA4, 0x01, 0x4C, 0x00, 0xE9};
   EXPECT_EQ(manager_->send(frame), std::unexpected(std::string("ANT+ IO thread dead")));
-  // The manager still holds the map, so registered queues stay open.
-  EXPECT_TRUE(manager_->channel_senders().contains(0));
-  EXPECT_EQ(rx.try_recv(), std::unexpected(runtime::TryRecv::empty));
+  EXPECT_FALSE(manager_->io_thread_running());
+  // Nothing more will arrive: every registered queue has ended, though the
+  // manager is still there.
+  EXPECT_FALSE(manager_->channel_senders().contains(0));
+  EXPECT_EQ(recv_within(rx, kPatience), std::unexpected(runtime::TryRecv::closed));
 }
 
 TEST_F(AntManagerTest, DroppingWaitsUntilTheThreadHasStopped) {

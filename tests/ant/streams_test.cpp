@@ -1,6 +1,6 @@
 // Heart-rate and power streams against the scripted stick: the channels they
 // open, the updates of the pages the stick reports, their end when the stick
-// closes a channel, and connecting both kinds.
+// closes a channel or is pulled out, and connecting both kinds.
 #include <string>
 #include <vector>
 
@@ -121,6 +121,23 @@ TEST_F(AntManagerTest, StreamsEndOnceTheManagerAndItsThreadAreGone) {
   manager_.reset();
   EXPECT_EQ(recv_within(*streams->power, kPatience), std::unexpected(runtime::TryRecv::closed));
   EXPECT_EQ(recv_within(*streams->heart_rate, kPatience), std::unexpected(runtime::TryRecv::closed));
+}
+
+TEST_F(AntManagerTest, APulledStickEndsEveryStreamAndFailsWhatNeedsIt) {
+  auto stick = usb_.add();
+  ASSERT_TRUE(start());
+  auto streams = manager_->connect(true, true, runtime_.executor());
+  ASSERT_TRUE(streams && streams->power && streams->heart_rate);
+  stick->push_read(page_frame(0, kPowerPage));
+  ASSERT_TRUE(recv_within(*streams->power, kPatience));
+
+  stick->pull();
+  EXPECT_EQ(recv_within(*streams->power, kPatience), std::unexpected(runtime::TryRecv::closed));
+  EXPECT_EQ(recv_within(*streams->heart_rate, kPatience), std::unexpected(runtime::TryRecv::closed));
+  EXPECT_FALSE(manager_->io_thread_running());
+  const auto dead = std::unexpected(std::string(kIoThreadDeadError));
+  EXPECT_TRUE(manager_->connect(false, true, runtime_.executor()) == dead);
+  EXPECT_TRUE(manager_->scan(5) == dead);
 }
 
 TEST_F(AntManagerTest, TheNetworkKeyIsSentButNeverLogged) {

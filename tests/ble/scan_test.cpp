@@ -105,6 +105,16 @@ TEST_F(Scan, WithoutAnAdapterTheScanFailsWithTheAdaptersText) {
             "No Bluetooth adapter found. Please turn on Bluetooth.");
 }
 
+TEST_F(Scan, TheSameMissingAdapterIsLoggedOnceUntilOneIsFound) {
+  for (int retry = 0; retry < 3; ++retry) ASSERT_FALSE(scan_now());
+  EXPECT_EQ(log.count("BLE unavailable: No Bluetooth adapter found. Please turn on Bluetooth."), 1u);
+  central->add_adapter("hci0");
+  ASSERT_TRUE(scan_now());
+  central->remove_adapter("hci0");
+  ASSERT_FALSE(scan_now());
+  EXPECT_EQ(log.count("BLE unavailable: No Bluetooth adapter found. Please turn on Bluetooth."), 2u);
+}
+
 TEST_F(Scan, AnAdapterThatWillNotScanGivesAnEmptyListMarkedNotScanning) {
   auto hci0 = central->add_adapter("hci0");
   hci0->add_peripheral("00:00:00:00:00:01", {"Strap", {kHr}, {}, {}});

@@ -1,7 +1,10 @@
 // The stick of the scenarios named (fake_ant_stick.h): the devices of all of
 // them around one stick; the streams end on the cue file that
-// VENTALORA_FAKE_ANT_END_CUE names, if any. The stick is made when setup
-// opens it and lives until the process ends.
+// VENTALORA_FAKE_ANT_END_CUE names, if any, and the stick is pulled out while
+// the cue file that VENTALORA_FAKE_ANT_UNPLUG_CUE names exists. A stick is
+// made each time the program opens one while none is pulled out (at setup,
+// and when it looks again after losing one) and lives until it has been
+// pulled and a new one is made, or the process ends.
 #include "fake_devices/fake_ant.h"
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "ant/support/fake_usb.h"
 #include "fake_devices/fake_ant_stick.h"
 
 namespace ventalora::fake_devices {
@@ -51,8 +55,17 @@ std::expected<AntOpener, std::string> fake_ant_opener(std::string_view scenarios
     });
   }
   if (const char* cue = std::getenv("VENTALORA_FAKE_ANT_END_CUE"); cue != nullptr && *cue != '\0') around->end_cue = cue;
-  return AntOpener([around = std::move(*around)]() {
+  if (const char* cue = std::getenv("VENTALORA_FAKE_ANT_UNPLUG_CUE"); cue != nullptr && *cue != '\0') {
+    around->unplug_cue = cue;
+  }
+  // Called by one caller at a time (setup, then under the ANT+ slot's lock).
+  return AntOpener([around = std::move(*around)]() -> std::expected<std::unique_ptr<ant::AntManager>, std::string> {
     static std::vector<std::unique_ptr<FakeAntStick>> sticks;
+    if (unplugged(around)) {
+      ant::testing::FakeUsb empty_bus;  // the real manager's own answer for a bus without a stick
+      return ant::AntManager::create(empty_bus);
+    }
+    std::erase_if(sticks, [](const auto& stick) { return stick->pulled(); });
     sticks.push_back(std::make_unique<FakeAntStick>(around));
     return sticks.back()->open();
   });

@@ -57,6 +57,7 @@ struct FakeAntStick::State {
   std::condition_variable_any wake;
   std::map<std::uint8_t, Channel> channels;
   bool end_requested = false;
+  bool pulled = false;
 
   explicit State(FakeAntScenario s) : scenario(std::move(s)) {}
 
@@ -121,10 +122,23 @@ struct FakeAntStick::State {
     return {0x04, 0xFF, 0xFF, 0xFF, byte(c.beat_time, 0), byte(c.beat_time, 1), byte(n, 0), bpm};
   }
 
+  // Out of its socket the stick forgets its channels and answers nothing.
+  // (The fake device's lock is taken after ours is released: a write holds
+  // it while it asks for our reply.)
+  void pull() {
+    {
+      std::lock_guard lock(mutex);
+      pulled = true;
+      channels.clear();
+    }
+    stick->pull();
+  }
+
   // What the stick reports in one turn: a page on every channel that has its
   // device, or the close of the channels that end now.
   std::vector<Bytes> turn(std::chrono::steady_clock::time_point now) {
     std::lock_guard lock(mutex);
+    if (pulled) return {};
     std::error_code ec;
     const bool ending = end_requested || (scenario.end_cue && std::filesystem::exists(*scenario.end_cue, ec));
     end_requested = false;
@@ -157,6 +171,11 @@ std::optional<FakeAntScenario> fake_ant_scenario(std::string_view name) {
   return std::nullopt;
 }
 
+bool unplugged(const FakeAntScenario& scenario) {
+  std::error_code ec;
+  return scenario.unplug_cue && std::filesystem::exists(*scenario.unplug_cue, ec);
+}
+
 std::vector<std::string_view> fake_ant_scenario_names() {
   std::vector<std::string_view> names;
   for (const auto& scenario : kScenarios) names.push_back(scenario.first);
@@ -167,6 +186,7 @@ FakeAntStick::FakeAntStick(FakeAntScenario scenario) : state_(std::make_shared<S
   state_->stick->respond([state = state_](std::span<const std::uint8_t> frame) { return state->reply(frame); });
   pages_ = std::jthread([state = state_](std::stop_token stop) {
     while (!stop.stop_requested()) {
+      if (unplugged(state->scenario)) state->pull();
       for (auto& frame : state->turn(std::chrono::steady_clock::now())) state->stick->push_read(std::move(frame));
       std::unique_lock lock(state->mutex);
       state->wake.wait_for(lock, stop, kPagePeriod, [] { return false; });
@@ -188,6 +208,13 @@ std::expected<std::unique_ptr<ant::AntManager>, std::string> FakeAntStick::open(
 void FakeAntStick::end_streams() {
   std::lock_guard lock(state_->mutex);
   state_->end_requested = true;
+}
+
+void FakeAntStick::pull() { state_->pull(); }
+
+bool FakeAntStick::pulled() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pulled;
 }
 
 }  // namespace ventalora::fake_devices

@@ -9,8 +9,14 @@
 // its data pages with the manufacturer and product pages between them. A
 // channel whose device is not around is closed by the stick after its search
 // time-out. The streams end, as when the devices go out of range, when
-// end_streams() is called or, for as long as it exists, the cue file of the
-// scenario.
+// end_streams() is called or, for as long as it exists, the end cue file of
+// the scenario.
+//
+// The stick is pulled out, for good, by pull() or once the unplug cue file
+// of the scenario exists: from then on its transfers fail as libusb's do for
+// a removed device (so the manager's I/O thread ends) and the bus no longer
+// lists it. While the cue exists no stick is found; once it is gone a new
+// stick (a new FakeAntStick) can be opened with the same devices around it.
 //
 // Scenarios (the environment variable VENTALORA_FAKE_ANT lists them, fake_ant.h):
 //   "strap-and-meter"  a heart-rate strap (#12345, Garmin) and a power meter
@@ -18,7 +24,8 @@
 //   "neighbours"       the strap and two power meters side by side (#4660
 //                      Wahoo, then #4661 Favero)
 //   "empty"            a stick with nothing around it
-// VENTALORA_FAKE_ANT_END_CUE names the cue file of the program's stick.
+// VENTALORA_FAKE_ANT_END_CUE and VENTALORA_FAKE_ANT_UNPLUG_CUE name the cue
+// files of the program's stick (fake_ant.cpp).
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -46,6 +53,8 @@ struct FakeAntScenario {
   std::vector<FakeAntDevice> devices;
   // While this file exists every stream ends.
   std::optional<std::filesystem::path> end_cue;
+  // While this file exists the stick is out (and one that was in is pulled).
+  std::optional<std::filesystem::path> unplug_cue;
   // How long a channel looks for a device that is not around before the
   // stick closes it.
   std::chrono::milliseconds search_timeout{10'000};
@@ -54,6 +63,9 @@ struct FakeAntScenario {
 // The scenario of a name above; none for any other name.
 std::optional<FakeAntScenario> fake_ant_scenario(std::string_view name);
 std::vector<std::string_view> fake_ant_scenario_names();
+
+// True while the scenario's unplug cue file exists.
+bool unplugged(const FakeAntScenario& scenario);
 
 class FakeAntStick {
  public:
@@ -68,6 +80,10 @@ class FakeAntStick {
 
   // Every channel that receives a device now is closed by the stick.
   void end_streams();
+
+  // The stick is pulled out (see above); pulled() stays true from then on.
+  void pull();
+  bool pulled() const;
 
   struct State;
 

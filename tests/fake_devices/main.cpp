@@ -1,9 +1,10 @@
 // The fake-devices test program: the real window and back end with scripted
 // devices in place of the platform's Bluetooth and ANT stick. The
 // environment chooses them: VENTALORA_FAKE_BLE and VENTALORA_FAKE_ANT, each a
-// comma-separated list of scenario names, and VENTALORA_FAKE_BLE_DROP_CUE,
-// the file whose presence takes Bluetooth devices out of range (README.md).
-// Never shipped.
+// comma-separated list of scenario names, VENTALORA_FAKE_BLE_DROP_CUE, the
+// file whose presence takes Bluetooth devices out of range, and the ANT
+// stick's cue files VENTALORA_FAKE_ANT_END_CUE and
+// VENTALORA_FAKE_ANT_UNPLUG_CUE (README.md). Never shipped.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

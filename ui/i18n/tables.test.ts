@@ -25,10 +25,10 @@ const de = flatten(messages.de as unknown as Tree)
 // Namespaces in table order with the number of keys each holds.
 const NAMESPACES: [string, number][] = [
   ['stage_cue', 7], ['nav', 4], ['common', 10], ['vo2master', 74], ['settings', 13],
-  ['dashboard', 14], ['recording', 24], ['rpe', 9], ['metrics', 118], ['chart', 8], ['devices', 61], ['runner', 37],
-  ['sessions', 25], ['session_detail', 64], ['session_saved', 11], ['thresholds', 15], ['zones', 28], ['wasserman', 28],
+  ['dashboard', 14], ['recording', 25], ['rpe', 9], ['metrics', 118], ['chart', 8], ['devices', 62], ['runner', 37],
+  ['sessions', 26], ['session_detail', 64], ['session_saved', 11], ['thresholds', 15], ['zones', 28], ['wasserman', 28],
   ['protocols', 56], ['start_dialog', 40], ['calibration', 27],
-  ['credits', 7], ['metabolic_mode', 3], ['app', 1], ['layout', 1], ['persons', 60], ['setup', 12], ['about', 25], ['license', 5],
+  ['credits', 7], ['metabolic_mode', 3], ['app', 3], ['layout', 1], ['persons', 61], ['setup', 12], ['about', 25], ['license', 5],
 ]
 
 function i18nFor(locale: 'en' | 'de') {
@@ -36,8 +36,8 @@ function i18nFor(locale: 'en' | 'de') {
 }
 
 describe('message tables', () => {
-  it('both languages hold exactly the same 787 keys', () => {
-    expect(en.size).toBe(787)
+  it('both languages hold exactly the same 793 keys', () => {
+    expect(en.size).toBe(793)
     expect([...de.keys()].sort()).toEqual([...en.keys()].sort())
   })
 

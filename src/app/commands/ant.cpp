@@ -1,11 +1,18 @@
-// The ANT+ commands: whether a stick is there, the device search,
-// connecting the heart-rate and power streams, and cancelling a connect the
-// page gave up waiting for. Search and connect block (they
-// pause between the stick's set-up messages), so they run on the blocking pool
-// holding the ANT+ slot for their whole length.
+// The ANT+ commands: whether a stick is there (looking for one again when
+// none is held or it was pulled out), the device search, connecting the
+// heart-rate and power streams, letting one go, and cancelling a connect the
+// page gave up waiting for. Opening the stick, search, connect and close
+// block (USB I/O, pauses between the stick's set-up messages), so they run on
+// the blocking pool holding the ANT+ slot for their whole length; on the
+// runtime's own threads the slot is only locked for quick looks.
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,6 +21,7 @@
 #include "app/dispatch/row_builder.h"
 #include "app/live/ant_forwarders.h"
 #include "app/live/sensor_sources.h"
+#include "log/log.h"
 #include "runtime/blocking.h"
 #include "runtime/runtime.h"
 
@@ -24,18 +32,66 @@ namespace {
 constexpr std::uint64_t kSearchSeconds = 5;
 constexpr std::string_view kNoDongle = "No ANT+ dongle available";
 
-// True while setup's ANT+ manager is there and its I/O thread still runs (a
-// stick pulled out ends the thread).
+using AntSlot = std::unique_ptr<ant::AntManager>;
+using AntOpener = std::function<std::expected<AntSlot, std::string>()>;
+
+// A manager whose I/O thread still runs (a stick pulled out ends the thread).
+bool usable(const AntSlot& manager) { return manager != nullptr && manager->io_thread_running(); }
+
+// A failed look for the stick is logged when its reason is new, not at every
+// check the page makes while no stick is plugged in; none: a stick was found.
+void note_no_stick(std::optional<std::string> error) {
+  static std::mutex mutex;
+  static std::optional<std::string> last;
+  std::lock_guard lock(mutex);
+  if (error == last) return;
+  last = std::move(error);
+  if (last) log::get(log::kApp)->info("ANT+ not available: {}", *last);
+}
+
+// Blocking: under the slot's lock, replaces a manager whose stick is gone (or
+// none) by a newly opened one. True when the slot then holds a usable one.
+bool open_stick_again(runtime::AsyncMutex<AntSlot>& cell, const AntOpener& open) {
+  auto slot = cell.lock_blocking();
+  if (usable(*slot)) return true;  // another check found it meanwhile
+  // The pulled stick's thread has ended: dropping its manager waits for nothing.
+  slot->reset();
+  auto opened = open();
+  if (!opened) {
+    note_no_stick(opened.error());
+    return false;
+  }
+  *slot = std::move(*opened);
+  note_no_stick(std::nullopt);
+  log::get(log::kApp)->info("ANT+ manager initialized: the dongle was found");
+  return true;
+}
+
+// True while an ANT+ manager is held whose stick is still there. Without one
+// (no stick at start-up, or it was pulled out) the stick is looked for again
+// with the opener setup used.
 boost::asio::awaitable<CommandResult> check_ant_dongle(CommandCall call) {
+  if (!call.state || !call.state->ant_manager) co_return reply::boolean(false);
+  auto cell = call.state->ant_manager;
   bool present = false;
-  if (call.state && call.state->ant_manager) {
-    auto slot = co_await call.state->ant_manager->lock();
-    present = *slot != nullptr && (*slot)->io_thread_running();
+  {
+    auto slot = co_await cell->lock();
+    present = usable(*slot);
+  }
+  if (present || !call.state->open_ant) co_return reply::boolean(present);
+  auto job = [cell, open = call.state->open_ant] { return open_stick_again(*cell, open); };
+  const auto blocking = call.runtime->blocking_executor();
+  try {
+    present = co_await runtime::run_blocking(blocking, std::move(job));
+  } catch (const std::exception& e) {
+    log::get(log::kApp)->warn("ANT+ dongle check failed: {}", e.what());
+    present = false;
   }
   co_return reply::boolean(present);
 }
 
-// Runs `work(manager)` on the blocking pool under the ANT+ slot's lock.
+// Runs `work(manager)` on the blocking pool under the ANT+ slot's lock; a
+// stick that is gone is "No ANT+ dongle available".
 template <class T, class F>
 boost::asio::awaitable<std::expected<T, std::string>> with_manager(const CommandCall& call, std::string_view failed,
                                                                    F work) {
@@ -43,7 +99,7 @@ boost::asio::awaitable<std::expected<T, std::string>> with_manager(const Command
   auto job = [cell, work = std::move(work)]() -> std::expected<T, std::string> {
     if (!cell) return std::unexpected(std::string(kNoDongle));
     auto slot = cell->lock_blocking();
-    if (!*slot) return std::unexpected(std::string(kNoDongle));
+    if (!usable(*slot)) return std::unexpected(std::string(kNoDongle));
     return work(**slot);
   };
   try {
@@ -73,15 +129,35 @@ std::expected<std::uint64_t, std::string> attempt_number(const std::optional<std
   return static_cast<std::uint64_t>(*value);
 }
 
-// The stream takes over its kind in the sensor hub, then is forwarded.
-template <class Update, class Forwarder>
-boost::asio::awaitable<void> forward_ant_stream(json::EventSinkPtr events, std::shared_ptr<pipeline::SensorHub> sensors,
-                                                pipeline::SensorKind kind, runtime::Receiver<Update> updates,
-                                                Forwarder forwarder) {
+pipeline::SensorKind sensor_kind(ant::AntStreamKind kind) {
+  return kind == ant::AntStreamKind::power ? pipeline::SensorKind::power : pipeline::SensorKind::heart_rate;
+}
+
+// A new ANT+ stream takes over its kind in the sensor hub (before the
+// command answers, so a disconnect right after it finds it there).
+boost::asio::awaitable<pipeline::SensorFeed> attach_ant_stream(pipeline::SensorHub& sensors,
+                                                               pipeline::SensorKind kind) {
   pipeline::SensorSource source{pipeline::SensorOrigin::ant,
                                 kind == pipeline::SensorKind::power ? "ANT+ Power Meter" : "ANT+ Heart Rate"};
-  auto feed = co_await sensors->attach(kind, std::move(source));
-  co_await forwarder(std::move(events), std::move(feed), std::move(updates));
+  co_return co_await sensors.attach(kind, std::move(source));
+}
+
+// The hub lets the kind's ANT+ source go, so the end of its stream is no
+// loss to report: the page let it go, or another device replaces it.
+boost::asio::awaitable<void> let_go_ant_source(pipeline::SensorHub& sensors, pipeline::SensorKind kind) {
+  const auto current = sensors.source(kind);
+  if (current && current->origin == pipeline::SensorOrigin::ant) co_await sensors.vacate(kind);
+}
+
+// The kinds whose running stream the request replaces (a quick look at the
+// manager, nothing blocks).
+boost::asio::awaitable<std::vector<ant::AntStreamKind>> replaced_kinds(const AppState& state,
+                                                                       const ant::AntConnectRequest& request) {
+  std::vector<ant::AntStreamKind> kinds;
+  if (!state.ant_manager) co_return kinds;
+  auto slot = co_await state.ant_manager->lock();
+  if (usable(*slot)) kinds = (*slot)->replaced_by(request);
+  co_return kinds;
 }
 
 boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_power, bool want_hr,
@@ -104,17 +180,21 @@ boost::asio::awaitable<CommandResult> connect_ant(CommandCall call, bool want_po
   const auto blocking = call.runtime->blocking_executor();
   if (want_power) co_await make_way_for_sensor(*call.state, blocking, pipeline::SensorKind::power, ant_source);
   if (want_hr) co_await make_way_for_sensor(*call.state, blocking, pipeline::SensorKind::heart_rate, ant_source);
+  // An ANT+ stream bound to another device of a kind gives way to the one
+  // asked for: the hub forgets it before the manager closes it.
+  const auto replaced = co_await replaced_kinds(*call.state, request);
+  for (ant::AntStreamKind kind : replaced) co_await let_go_ant_source(*call.state->sensors, sensor_kind(kind));
   auto streams = co_await with_manager<ant::AntStreams>(
       call, "ANT+ task failed: ",
       [=](ant::AntManager& manager) { return manager.connect(request, executor); });
   if (!streams) co_return std::unexpected(std::move(streams.error()));
   if (streams->power) {
-    runtime::spawn(executor, forward_ant_stream(call.events, call.state->sensors, pipeline::SensorKind::power,
-                                                std::move(*streams->power), ant_power_forwarder));
+    auto feed = co_await attach_ant_stream(*call.state->sensors, pipeline::SensorKind::power);
+    runtime::spawn(executor, ant_power_forwarder(call.events, std::move(feed), std::move(*streams->power)));
   }
   if (streams->heart_rate) {
-    runtime::spawn(executor, forward_ant_stream(call.events, call.state->sensors, pipeline::SensorKind::heart_rate,
-                                                std::move(*streams->heart_rate), ant_hr_forwarder));
+    auto feed = co_await attach_ant_stream(*call.state->sensors, pipeline::SensorKind::heart_rate);
+    runtime::spawn(executor, ant_hr_forwarder(call.events, std::move(feed), std::move(*streams->heart_rate)));
   }
   co_return reply::nothing();
 }
@@ -134,6 +214,38 @@ boost::asio::awaitable<CommandResult> cancel_ant_connect(CommandCall call, std::
   co_return reply::nothing();
 }
 
+// The page lets the ANT+ device of a kind ("power" or "hr") go: the hub
+// forgets it first, so the end of its stream sends no "ant-disconnected",
+// then its channel is closed, which ends its stream and forwarder. Without a
+// stick there is nothing to close.
+boost::asio::awaitable<CommandResult> disconnect_ant(CommandCall call, std::string device_type) {
+  std::optional<ant::AntStreamKind> stream;
+  if (device_type == "power") stream = ant::AntStreamKind::power;
+  if (device_type == "hr") stream = ant::AntStreamKind::heart_rate;
+  if (!stream) co_return std::unexpected(fmt::format("Unknown ANT+ device type: {}", device_type));
+  co_await let_go_ant_source(*call.state->sensors, sensor_kind(*stream));
+
+  auto cell = call.state->ant_manager;
+  if (!cell) co_return reply::nothing();
+  bool held = false;
+  {
+    auto slot = co_await cell->lock();
+    held = usable(*slot);
+  }
+  if (!held) co_return reply::nothing();  // a stick that is gone took its streams along
+  auto job = [cell, kind = *stream] {
+    auto slot = cell->lock_blocking();
+    if (*slot) (*slot)->close_stream(kind);
+  };
+  const auto blocking = call.runtime->blocking_executor();
+  try {
+    co_await runtime::run_blocking(blocking, std::move(job));
+  } catch (const std::exception& e) {
+    co_return std::unexpected(fmt::format("ANT+ task failed: {}", e.what()));
+  }
+  co_return reply::nothing();
+}
+
 }  // namespace
 
 std::vector<CommandRow> ant_commands() {
@@ -145,6 +257,7 @@ std::vector<CommandRow> ant_commands() {
                 arg<OptionalInteger>("hrDeviceNumber"), arg<OptionalInteger>("attempt"))
           .body(connect_ant),
       command<Async>("cancel_ant_connect", Uses::state).args(arg<OptionalInteger>("attempt")).body(cancel_ant_connect),
+      command<Async>("disconnect_ant", Uses::state).args(arg<Text>("deviceType")).body(disconnect_ant),
   };
 }
 

@@ -26,11 +26,14 @@ class FakeHandle final : public UsbHandle {
   UsbResult<void> claim_interface(int number) override {
     std::lock_guard lock(device_->mutex_);
     device_->calls_.push_back(fmt::format("claim {}", number));
+    if (device_->pulled_) return std::unexpected(UsbError::no_device);
     if (auto error = FakeDevice::take(device_->claim_failures_)) return std::unexpected(*error);
     return {};
   }
   UsbResult<void> release_interface(int number) override {
-    device_->record(fmt::format("release {}", number));
+    std::lock_guard lock(device_->mutex_);
+    device_->calls_.push_back(fmt::format("release {}", number));
+    if (device_->pulled_) return std::unexpected(UsbError::no_device);
     return {};
   }
   UsbResult<void> reset_device() override {
@@ -53,6 +56,7 @@ class FakeHandle final : public UsbHandle {
   UsbResult<std::size_t> bulk_write(std::uint8_t endpoint, std::span<const std::uint8_t> data,
                                     std::chrono::milliseconds) override {
     std::lock_guard lock(device_->mutex_);
+    if (device_->pulled_) return std::unexpected(UsbError::no_device);
     if (auto error = FakeDevice::take(device_->write_failures_)) return std::unexpected(*error);
     device_->writes_.push_back({endpoint, {data.begin(), data.end()}});
     if (device_->responder_) {
@@ -72,7 +76,8 @@ class FakeHandle final : public UsbHandle {
       device_->blocked_in_read_ = false;
       return std::unexpected(UsbError::timeout);
     }
-    device_->changed_.wait_for(lock, timeout, [&] { return !device_->incoming_.empty(); });
+    device_->changed_.wait_for(lock, timeout, [&] { return !device_->incoming_.empty() || device_->pulled_; });
+    if (device_->pulled_) return std::unexpected(UsbError::no_device);
     if (device_->incoming_.empty()) return std::unexpected(UsbError::timeout);
     auto next = std::move(device_->incoming_.front());
     device_->incoming_.pop_front();
@@ -99,6 +104,7 @@ class FakeEntry final : public UsbDevice {
     {
       std::lock_guard lock(device_->mutex_);
       device_->calls_.push_back("open");
+      if (device_->pulled_) return std::unexpected(UsbError::no_device);
       if (auto error = FakeDevice::take(device_->open_failures_)) return std::unexpected(*error);
       ++device_->open_handles_;
     }
@@ -188,6 +194,16 @@ void FakeDevice::push_read_error(UsbError error) {
   incoming_.emplace_back(error);
   changed_.notify_all();
 }
+void FakeDevice::pull() {
+  std::lock_guard lock(mutex_);
+  pulled_ = true;
+  incoming_.clear();
+  changed_.notify_all();
+}
+bool FakeDevice::pulled() const {
+  std::lock_guard lock(mutex_);
+  return pulled_;
+}
 void FakeDevice::hold_reads() {
   std::lock_guard lock(mutex_);
   reads_held_ = true;
@@ -233,7 +249,11 @@ std::shared_ptr<FakeDevice> FakeUsb::add(UsbIds ids) {
 UsbResult<std::shared_ptr<UsbContext>> FakeUsb::init() {
   if (init_error) return std::unexpected(*init_error);
   if (list_error) return std::make_shared<FailingContext>(*list_error);
-  return std::make_shared<FakeContext>(devices);
+  std::vector<std::shared_ptr<FakeDevice>> plugged;
+  for (const auto& device : devices) {
+    if (!device->pulled()) plugged.push_back(device);
+  }
+  return std::make_shared<FakeContext>(std::move(plugged));
 }
 
 }  // namespace ventalora::ant::testing

@@ -47,6 +47,11 @@ class FakeDevice : public std::enable_shared_from_this<FakeDevice> {
   // Answers each written frame with reads (the stick's replies), queued in order.
   using Responder = std::function<std::vector<std::vector<std::uint8_t>>(std::span<const std::uint8_t>)>;
   void respond(Responder responder);
+  // The stick is pulled out, for good: as libusb does for a removed device,
+  // every transfer (a read waiting now included), claim, release and open
+  // fails with "no device" from now on, and the bus no longer lists it.
+  void pull();
+  bool pulled() const;
   // While held, a read blocks (whatever its time-out) until released.
   void hold_reads();
   void release_reads();
@@ -76,6 +81,7 @@ class FakeDevice : public std::enable_shared_from_this<FakeDevice> {
   std::vector<std::uint8_t> endpoints_;
   std::deque<std::variant<std::vector<std::uint8_t>, UsbError>> incoming_;
   bool reads_held_ = false;
+  bool pulled_ = false;
   bool kernel_driver_bound_ = false;
   Responder responder_;
   bool blocked_in_read_ = false;

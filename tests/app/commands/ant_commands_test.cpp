@@ -48,6 +48,10 @@ TEST_F(AntCommandsTest, AnswersWithoutAStick) {
       {"connect_ant", R"({"wantPower":true,"wantHr":false,"attempt":-4})", false, "Invalid ANT+ connect attempt: -4"},
       {"cancel_ant_connect", "{}", true, "null"},
       {"cancel_ant_connect", R"({"attempt":3})", false, "No ANT+ dongle available"},
+      {"disconnect_ant", R"({"deviceType":"power"})", true, "null"},
+      {"disconnect_ant", R"({"deviceType":"hr"})", true, "null"},
+      {"disconnect_ant", R"({"deviceType":"cadence"})", false, "Unknown ANT+ device type: cadence"},
+      {"disconnect_ant", R"({"deviceType":"HR"})", false, "Unknown ANT+ device type: HR"},
   };
   for (const auto& c : cases) {
     const auto answer = call(c.name, c.args);

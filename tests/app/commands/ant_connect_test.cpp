@@ -4,58 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "ant/support/fake_usb.h"
-#include "ant/support/stick_frames.h"
-#include "app/invoke_handler.h"
-#include "app/support/app_fixture.h"
-#include "app/support/call_recorder.h"
-#include "runtime/runtime.h"
-#include "support/recorded_events.h"
+#include "app/support/ant_app_fixture.h"
 
 namespace ventalora::test {
 namespace {
 
 using namespace std::chrono_literals;
 using ant::testing::channel_closed;
-using ant::testing::FakeDevice;
-using ant::testing::FakeUsb;
 using ant::testing::open_confirmed;
 using ant::testing::page_frame;
 
-
-class AntConnectTest : public ::testing::Test {
- protected:
-  AntConnectTest() {
-    ctx_.state = make_test_state();
-    ctx_.runtime = &runtime_;
-    ctx_.events = events_;
-    stick_ = usb_.add();
-    ant::AntManagerOptions options;
-    options.network_key = ant::NetworkKey{1, 2, 3, 4, 5, 6, 7, 8};
-    options.sleep = [this](std::chrono::milliseconds pause) { elapsed_ += pause.count(); };
-    options.now = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(elapsed_.load())); };
-    auto created = ant::AntManager::create(usb_, options);
-    EXPECT_TRUE(created.has_value());
-    if (created) *ctx_.state->ant_manager->lock_blocking() = std::move(*created);
-  }
-  ~AntConnectTest() override { drop_manager(); }
-
-  void drop_manager() { ctx_.state->ant_manager->lock_blocking()->reset(); }
-
-  Answer call(const std::string& name, const std::string& args = "{}") {
-    CallRecorder rec;
-    EXPECT_TRUE(app::invoke_handler(ctx_, name, args, rec.responder()));
-    auto answers = rec.wait_for(1);
-    return answers.empty() ? Answer{false, "no answer"} : answers[0];
-  }
-
-  runtime::Runtime runtime_{2, 1};
-  std::shared_ptr<RecordedEvents> events_ = std::make_shared<RecordedEvents>();
-  app::AppContext ctx_;
-  FakeUsb usb_;
-  std::shared_ptr<FakeDevice> stick_;
-  std::atomic<std::int64_t> elapsed_{0};  // milliseconds of pauses
-};
+class AntConnectTest : public AntAppTest {};
 
 TEST_F(AntConnectTest, StreamsReachThePageAndEndWithAnEvent) {
   const auto connected = call("connect_ant", R"({"wantPower":true,"wantHr":true})");

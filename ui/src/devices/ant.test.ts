@@ -9,6 +9,7 @@ import {
   applyAntIdentity,
   connectAnt,
   resetAntLinks,
+  searchAntAgain,
   startAntSearch,
 } from './ant'
 
@@ -105,6 +106,41 @@ describe('connecting ANT+', () => {
     expect(argsOf(fake, 'connect_ant')[0]).toMatchObject({ wantPower, wantHr })
     expect(deviceState).toMatchObject({ ...fields, antDongleAvailable: true, isConnecting: false })
     expect(logLines().slice(0, 2).reverse()).toEqual([`Connecting ANT+ ${label}...`, `ANT+ ${label} connected`])
+  })
+
+  it('a second device of a streaming kind replaces the first on its card', async () => {
+    const other: AntDeviceEntry = { ...METER, deviceId: 4661, manufacturerName: 'Favero' }
+    const fake = backend()
+    await connectAnt(true, false, METER)
+    applyAntIdentity({ deviceType: 'power', name: 'Wahoo #6789' })
+    await connectAnt(true, false, other)
+    expect(argsOf(fake, 'connect_ant')[1]).toMatchObject({ wantPower: true, powerDeviceNumber: 4661 })
+    expect(antLinks.power).toMatchObject({ state: 'streaming', deviceId: 4661, name: 'ANT+ Power Meter' })
+    expect(deviceState).toMatchObject({ powerConnected: true, powerDeviceName: 'ANT+ Power Meter' })
+  })
+
+  it.each([
+    ['a Bluetooth strap', { hrConnected: true, hrDeviceName: 'Polar H10', hrDeviceId: 'HR:01' }],
+    ['the demo strap', { hrConnected: true, hrDeviceName: 'Demo HR Monitor', demoHr: true }],
+  ])('an ANT+ strap takes the card from %s, which the back end let go', async (_, before) => {
+    backend()
+    Object.assign(deviceState, before, { hrLost: 'Old strap' })
+    await connectAnt(false, true, STRAP)
+    expect(deviceState).toMatchObject({ hrConnected: true, hrDeviceName: 'ANT+ Heart Rate', hrDeviceId: null, demoHr: false, hrLost: null })
+  })
+
+  it('opening a picker searches again, unless a search runs or there is no stick', async () => {
+    const fake = backend()
+    deviceState.antDongleAvailable = true
+    deviceState.antScannedDevices = [STRAP]
+    const first = searchAntAgain()
+    void searchAntAgain()
+    await first
+    expect(fake.names().filter((n) => n === 'scan_ant_devices')).toHaveLength(1)
+    expect(deviceState.antScannedDevices).toEqual([METER, STRAP])
+    deviceState.antDongleAvailable = false
+    await searchAntAgain()
+    expect(fake.names().filter((n) => n === 'scan_ant_devices')).toHaveLength(1)
   })
 
   it("binds the chosen row's device, and a kind that already streams to its own device", async () => {
@@ -223,29 +259,35 @@ describe('stream events', () => {
     expect(deviceState.powerDeviceName).toBe('KICKR')
   })
 
-  it('a stream that ends marks only itself as gone; the stick is asked again', async () => {
+  it('a stream that ends marks only itself as lost; the stick is asked again and searched anew', async () => {
     const fake = backend()
-    deviceState.antScannedDevices = [METER, STRAP]
+    deviceState.antScannedDevices = [STRAP]
     await connectAnt(true, true, METER)
     expect(applyAntDisconnected('power')).toBe('power')
     expect(deviceState).toMatchObject({
-      antPowerConnected: false, powerConnected: false, powerDeviceName: null, antPowerDeviceName: null,
-      hrConnected: true, hrDeviceName: 'ANT+ Heart Rate', antDongleAvailable: true, antScannedDevices: [METER, STRAP],
+      antPowerConnected: false, powerConnected: false, powerDeviceName: null, antPowerDeviceName: null, powerLost: 'ANT+ Power Meter',
+      hrConnected: true, hrDeviceName: 'ANT+ Heart Rate', antDongleAvailable: true,
     })
     expect(antLinks.power).toMatchObject({ state: 'ended', deviceId: 4660 })
     expect(antLinks.hr.state).toBe('streaming')
     expect(logLines()[0]).toBe('ANT+ Power disconnected')
     expect(fake.names().filter((n) => n === 'check_ant_dongle')).toHaveLength(1)
+    // A device switched on since shows up without a reload.
+    await vi.advanceTimersByTimeAsync(0)
+    expect(fake.names().filter((n) => n === 'scan_ant_devices')).toHaveLength(1)
+    expect(deviceState.antScannedDevices).toEqual([METER, STRAP])
   })
 
-  it('a pulled stick shows as gone once asked', async () => {
+  it('a pulled stick shows as gone once asked, and its devices with it', async () => {
     let present = true
-    backend({ check_ant_dongle: () => present })
+    const fake = backend({ check_ant_dongle: () => present })
+    deviceState.antScannedDevices = [METER, STRAP]
     await connectAnt(false, true)
     present = false
     applyAntDisconnected('hr')
     await vi.advanceTimersByTimeAsync(0)
-    expect(deviceState.antDongleAvailable).toBe(false)
+    expect(deviceState).toMatchObject({ antDongleAvailable: false, antScannedDevices: [], hrConnected: false, hrLost: 'ANT+ Heart Rate' })
+    expect(fake.names()).not.toContain('scan_ant_devices')
   })
 
   it.each([

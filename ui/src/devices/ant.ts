@@ -40,6 +40,25 @@ export function antStreamActive(): boolean {
   return antLinks.power.state === 'streaming' || antLinks.hr.state === 'streaming'
 }
 
+export type CardOrigin = 'bluetooth' | 'ant' | 'demo'
+
+/** The card of `kind` now shows a new device of `origin`. The back end let
+ *  the card's previous device go before it connected this one (one device
+ *  per kind), so the flags of the other origins go too. */
+export function clearOtherSources(kind: AntKind, origin: CardOrigin): void {
+  if (origin !== 'ant' && antLinks[kind].state !== 'idle') antLinks[kind] = idleLink()
+  if (kind === 'hr') {
+    if (origin !== 'demo') deviceState.demoHr = false
+    if (origin !== 'bluetooth') deviceState.hrDeviceId = null
+    deviceState.hrLost = null
+  } else {
+    if (origin !== 'demo') deviceState.demoPower = false
+    if (origin !== 'ant') Object.assign(deviceState, { antPowerConnected: false, antPowerDeviceName: null })
+    if (origin !== 'bluetooth') Object.assign(deviceState, { powerDeviceId: null, ftmsAvailable: false })
+    deviceState.powerLost = null
+  }
+}
+
 /** Searches for ANT+ devices (about 5.5 s) and keeps the list. */
 export async function startAntSearch(): Promise<void> {
   deviceState.antScanning = true
@@ -119,14 +138,18 @@ export async function connectAnt(wantPower: boolean, wantHr: boolean, chosen?: A
   logDevice(`Connecting ANT+ ${label}...`)
   const kinds = [wantPower ? 'power' : null, wantHr ? 'hr' : null].filter((k): k is AntKind => k !== null)
   const before = Object.fromEntries(kinds.map((k) => [k, { ...antLinks[k] }])) as Partial<Record<AntKind, AntLink>>
-  const wasStreaming = (kind: AntKind) => before[kind]?.state === 'streaming'
+  const chosenKind = chosen ? antKindOf(chosen) : null
+  // A kind that streams is kept, unless its row names another device: the
+  // back end then replaces the stream.
+  const kept = (kind: AntKind) =>
+    before[kind]?.state === 'streaming' && (kind !== chosenKind || before[kind]?.deviceId === chosen?.deviceId)
   const args = { wantPower, wantHr, attempt: newAttempt() } as {
     wantPower: boolean; wantHr: boolean; attempt: number; powerDeviceNumber?: number; hrDeviceNumber?: number
   }
   for (const kind of kinds) {
     const deviceId = deviceFor(kind, chosen)
     if (deviceId !== null) args[kind === 'power' ? 'powerDeviceNumber' : 'hrDeviceNumber'] = deviceId
-    if (!wasStreaming(kind)) antLinks[kind] = { state: 'connecting', deviceId, name: null }
+    if (!kept(kind)) antLinks[kind] = { state: 'connecting', deviceId, name: null }
   }
   let timer: ReturnType<typeof setTimeout> | undefined
   try {
@@ -135,14 +158,14 @@ export async function connectAnt(wantPower: boolean, wantHr: boolean, chosen?: A
     })
     await Promise.race([invokeCommand('connect_ant', args), timeout])
     deviceState.antDongleAvailable = true
-    // A kind that already streamed was not started again: it keeps the name
-    // its device told, and its card is set only when the user picked a row
-    // of that kind (after disconnecting it from the card, say).
-    const chosenKind = chosen ? antKindOf(chosen) : null
+    // A kind that kept its stream keeps the name its device told, and its
+    // card is set only when the user picked a row of that kind (after
+    // disconnecting it from the card, say).
     for (const kind of kinds) {
       const link = antLinks[kind]
-      if (!wasStreaming(kind)) Object.assign(link, { state: 'streaming', name: kind === 'power' ? ANT_POWER_NAME : ANT_HR_NAME })
+      if (!kept(kind)) Object.assign(link, { state: 'streaming', name: kind === 'power' ? ANT_POWER_NAME : ANT_HR_NAME })
       else if (kind !== chosenKind) continue
+      clearOtherSources(kind, 'ant')
       if (kind === 'power') {
         Object.assign(deviceState, { antPowerConnected: true, powerConnected: true, antPowerDeviceName: link.name, powerDeviceName: link.name })
       } else {
@@ -186,9 +209,11 @@ export function applyAntIdentity(payload: unknown): void {
   else deviceState.hrDeviceName = identity.name
 }
 
-/** "ant-disconnected": that stream has ended. Only its own fields are cleared
- *  (a Bluetooth device of the kind connected meanwhile stays); whether the
- *  stick itself is still there is asked again. Returns the kind whose shown
+/** "ant-disconnected": that stream has ended (its device or the stick went
+ *  away). Only its own fields are cleared (a Bluetooth device of the kind
+ *  connected meanwhile stays) and the card shows the device lost. Whether the
+ *  stick is still there is asked again: the devices around it are searched
+ *  anew, or the stale list goes with the stick. Returns the kind whose shown
  *  values are gone, or null. */
 export function applyAntDisconnected(payload: unknown): AntKind | null {
   if (payload !== 'power' && payload !== 'hr') return null
@@ -198,15 +223,43 @@ export function applyAntDisconnected(payload: unknown): AntKind | null {
   const shown = cardShowsLink(kind)
   antLinks[kind] = { state: 'ended', deviceId: link.deviceId, name: link.name }
   if (kind === 'power') Object.assign(deviceState, { antPowerConnected: false, antPowerDeviceName: null })
-  if (shown && kind === 'power') Object.assign(deviceState, { powerConnected: false, powerDeviceName: null })
-  if (shown && kind === 'hr') Object.assign(deviceState, { hrConnected: false, hrDeviceName: null })
+  if (shown && kind === 'power') Object.assign(deviceState, { powerConnected: false, powerDeviceName: null, powerLost: link.name })
+  if (shown && kind === 'hr') Object.assign(deviceState, { hrConnected: false, hrDeviceName: null, hrLost: link.name })
   logDevice(`ANT+ ${kind === 'power' ? 'Power' : 'HR'} disconnected`)
   invokeCommand('check_ant_dongle')
     .then((present) => {
       deviceState.antDongleAvailable = present === true
+      if (present === true) void searchAntAgain()
+      else deviceState.antScannedDevices = []
     })
     .catch(() => {})
   return shown ? kind : null
+}
+
+/** A new search, unless one runs: when the picker opens, and after a stream
+ *  ended, so that a device switched on since can be picked. */
+export function searchAntAgain(): Promise<void> {
+  if (!deviceState.antDongleAvailable || deviceState.antScanning) return Promise.resolve()
+  return startAntSearch()
+}
+
+/** The card's Disconnect of its ANT+ device: the back end closes the stream
+ *  (and, since the page let go itself, tells nothing of its end). */
+export async function disconnectAnt(kind: AntKind): Promise<void> {
+  markUserConnected()
+  antLinks[kind] = idleLink()
+  if (kind === 'power') Object.assign(deviceState, { antPowerConnected: false, antPowerDeviceName: null })
+  try {
+    await invokeCommand('disconnect_ant', { deviceType: kind })
+    logDevice(`ANT+ ${kind === 'power' ? 'Power' : 'HR'} disconnected`)
+  } catch (err) {
+    logDevice(`ANT+ disconnect failed: ${errorText(err)}`)
+  }
+}
+
+/** True while the card of the kind shows this page's ANT+ stream. */
+export function cardShowsAnt(kind: AntKind): boolean {
+  return antLinks[kind].state === 'streaming' && cardShowsLink(kind)
 }
 
 /** Forgets the links (tests start each case fresh). */

@@ -37,9 +37,12 @@ export function createDeviceState() {
     hrConnected: false,
     hrDeviceName: null as string | null,
     hrDeviceId: null as string | null,
+    // The name of the strap whose link was lost, shown until another is picked.
+    hrLost: null as string | null,
     powerConnected: false,
     powerDeviceName: null as string | null,
     powerDeviceId: null as string | null,
+    powerLost: null as string | null,
     ftmsAvailable: false,
     isConnecting: false,
     availableDevices: [] as DeviceEntry[],

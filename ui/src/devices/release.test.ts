@@ -3,6 +3,7 @@ import { createDeviceState, deviceState } from './deviceState'
 import { fakeBackend } from '../testing/fakeBackend'
 import { connectDevice, resetDeviceModule, scanDevices, stopScanning } from './scan'
 import { releaseAnalyser, releaseHeartRate, releasePower } from './release'
+import { antLinks, connectAnt, resetAntLinks } from './ant'
 import { vo2masterStore, resetVo2MasterModule } from './vo2master'
 
 const DEVICES: Record<string, { name: string; hasFtms?: boolean }> = {
@@ -20,6 +21,8 @@ function backend() {
     start_demo_device: () => null,
     stop_demo_device: () => null,
     get_vo2master_status: () => null,
+    connect_ant: () => null,
+    disconnect_ant: () => null,
   })
 }
 
@@ -29,6 +32,7 @@ beforeEach(() => {
   Object.assign(deviceState, createDeviceState())
   resetDeviceModule()
   resetVo2MasterModule()
+  resetAntLinks()
 })
 
 afterEach(() => {
@@ -37,7 +41,7 @@ afterEach(() => {
 })
 
 const sent = (fake: ReturnType<typeof backend>) =>
-  fake.calls.filter(([n]) => ['disconnect_device', 'stop_trainer_control', 'stop_demo_device'].includes(n))
+  fake.calls.filter(([n]) => ['disconnect_device', 'stop_trainer_control', 'stop_demo_device', 'disconnect_ant'].includes(n))
 
 describe('Disconnect buttons let go of the device their card shows', () => {
   it('each card sends the id it connected, whatever else is connected or offered', async () => {
@@ -88,12 +92,16 @@ describe('Disconnect buttons let go of the device their card shows', () => {
     expect(deviceState).toMatchObject({ spiroConnected: false, hrConnected: false, powerConnected: false })
   })
 
-  it('an ANT+ strap has no Bluetooth id: it is only forgotten', async () => {
+  it.each([
+    ['strap', 'hr', releaseHeartRate],
+    ['power meter', 'power', releasePower],
+  ] as const)('an ANT+ %s has its stream closed, and nothing else is let go', async (_, kind, release) => {
     const fake = backend()
-    Object.assign(deviceState, { hrConnected: true, hrDeviceName: 'ANT+ Heart Rate' })
-    await releaseHeartRate()
-    expect(sent(fake)).toEqual([])
-    expect(deviceState.hrConnected).toBe(false)
+    await connectAnt(kind === 'power', kind === 'hr')
+    await release()
+    expect(sent(fake)).toEqual([['disconnect_ant', { deviceType: kind }]])
+    expect(deviceState).toMatchObject({ hrConnected: false, powerConnected: false, antPowerConnected: false })
+    expect(antLinks[kind].state).toBe('idle')
   })
 
   it('a refused disconnect still clears the card', async () => {

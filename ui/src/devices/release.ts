@@ -1,10 +1,11 @@
 // What the Disconnect buttons of the device cards do: the back end lets go of
 // exactly the device the card shows (by the id it was connected with), and
-// the card forgets it. A demo device is stopped; an ANT+ device has no
-// Bluetooth id and is only forgotten. A disconnect is a choice by hand: like
-// a connect by hand it ends the automatic connection, which would otherwise
-// take the device back at the next scan.
+// the card forgets it. A demo device is stopped; an ANT+ device's stream is
+// closed. A disconnect is a choice by hand: like a connect by hand it ends the
+// automatic connection, which would otherwise take the device back at the
+// next scan.
 import { invokeCommand } from '../frame/backend'
+import { cardShowsAnt, disconnectAnt } from './ant'
 import { deviceState } from './deviceState'
 import { markUserConnected } from './deviceLog'
 import { disconnectDevice } from './scan'
@@ -29,8 +30,14 @@ export async function releaseAnalyser(): Promise<void> {
 export function releaseHeartRate(): Promise<void> {
   markUserConnected()
   const id = deviceState.hrDeviceId
-  const done = deviceState.demoHr ? disconnectDevice('demo-hr') : id !== null ? disconnectDevice(id) : Promise.resolve()
-  Object.assign(deviceState, { hrConnected: false, hrDeviceName: null, hrDeviceId: null })
+  const done = deviceState.demoHr
+    ? disconnectDevice('demo-hr')
+    : cardShowsAnt('hr')
+      ? disconnectAnt('hr')
+      : id !== null
+        ? disconnectDevice(id)
+        : Promise.resolve()
+  Object.assign(deviceState, { hrConnected: false, hrDeviceName: null, hrDeviceId: null, hrLost: null })
   return done
 }
 
@@ -40,9 +47,13 @@ export function releasePower(): Promise<void> {
   markUserConnected()
   const id = deviceState.powerDeviceId
   const demo = deviceState.demoPower
+  const ant = cardShowsAnt('power')
   const trainer = deviceState.ftmsAvailable
-  Object.assign(deviceState, { powerConnected: false, powerDeviceName: null, powerDeviceId: null, ftmsAvailable: false })
+  Object.assign(deviceState, {
+    powerConnected: false, powerDeviceName: null, powerDeviceId: null, ftmsAvailable: false, powerLost: null,
+  })
   if (demo) return disconnectDevice('demo-power')
+  if (ant) return disconnectAnt('power')
   return (async () => {
     if (trainer) await invokeCommand('stop_trainer_control').catch(() => {})
     if (id !== null) await disconnectDevice(id)

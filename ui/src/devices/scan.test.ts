@@ -10,7 +10,7 @@ import {
   stopScanning,
 } from './scan'
 import { setDemoModeEnabled } from './deviceSettings'
-import { connectAnt } from './ant'
+import { antLinks, connectAnt, resetAntLinks } from './ant'
 
 const STRAP = { id: 'AA:BB', name: 'Strap', deviceType: 'HeartRate', rssi: -60 }
 const KVX = { id: 'CC:DD:EE:FF:00', name: 'KVX1-0042', deviceType: 'Kvx1', rssi: -50 }
@@ -32,6 +32,7 @@ beforeEach(() => {
   localStorage.clear()
   Object.assign(deviceState, createDeviceState())
   resetDeviceModule()
+  resetAntLinks()
 })
 
 afterEach(() => {
@@ -258,6 +259,45 @@ describe('scan loop: failures and overlap', () => {
     expect(deviceState.availableDevices.map((d) => d.id)).toContain(METER.id)
     await vi.advanceTimersByTimeAsync(4000)
     expect(scans()).toBe(4)
+  })
+})
+
+describe('scan loop and sessions', () => {
+  it('a scan that waited behind the ANT+ check while a session started neither scans nor starts the loop', async () => {
+    let answerCheck: (present: boolean) => void = () => {}
+    const fake = fakeBackend({
+      check_ant_dongle: () => new Promise<boolean>((resolve) => (answerCheck = resolve)),
+      scan_devices: () => '[]',
+    })
+    const waiting = scanDevices()
+    await vi.advanceTimersByTimeAsync(0)
+    stopScanning() // a preview starts
+    answerCheck(false)
+    await waiting
+    await vi.advanceTimersByTimeAsync(12_000)
+    expect(fake.names().filter((n) => n === 'scan_devices')).toEqual([])
+  })
+})
+
+describe('one device per kind on the cards', () => {
+  it.each([
+    ['the demo strap', false, { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor' }],
+    ['an ANT+ strap', true, {}],
+    ['a lost strap', false, { hrLost: 'HRM-Pro 7731' }],
+  ])('a Bluetooth strap takes the card from %s, which the back end let go', async (_, ant, before) => {
+    noAdapter({ connect_device: () => JSON.stringify({ id: STRAP.id, name: 'Strap' }), connect_ant: () => null })
+    if (ant) await connectAnt(false, true)
+    Object.assign(deviceState, before)
+    await connectDevice(STRAP.id, 'HeartRate')
+    expect(deviceState).toMatchObject({ hrConnected: true, hrDeviceName: 'Strap', hrDeviceId: STRAP.id, demoHr: false, hrLost: null })
+    expect(antLinks.hr.state).toBe('idle')
+  })
+
+  it('the demo power meter takes the card from a trainer and its ERG', async () => {
+    noAdapter()
+    Object.assign(deviceState, { powerConnected: true, powerDeviceName: 'Trainer', powerDeviceId: 'TR:01', ftmsAvailable: true })
+    await connectDevice('demo-power', 'CyclingPower')
+    expect(deviceState).toMatchObject({ demoPower: true, powerDeviceName: 'Demo Power Meter', powerDeviceId: null, ftmsAvailable: false })
   })
 })
 

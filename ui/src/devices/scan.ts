@@ -11,7 +11,7 @@
 // by itself: taking control of a trainer is the user's choice.
 import { invokeCommand } from '../frame/backend'
 import { deviceState, type DeviceEntry } from './deviceState'
-import { antScanStep } from './ant'
+import { antScanStep, clearOtherSources } from './ant'
 import { hasUserConnected, logDevice, markUserConnected, resetUserConnected } from './deviceLog'
 import { followVo2MasterStatus } from './vo2master'
 
@@ -49,6 +49,9 @@ let lastScanFailed = false
 let successfulScans = 0
 let rescanTimer: ReturnType<typeof setInterval> | undefined
 let scanInFlight: Promise<void> | null = null
+// Moved on by every stop of the loop, so a scanDevices that was waiting
+// meanwhile (behind an ANT+ search, say) does not start the loop again.
+let loopGeneration = 0
 
 const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err))
 
@@ -148,20 +151,26 @@ function autoConnect(): void {
 /** One verbose scan, the automatic connection after a successful one, then
  *  the quiet re-scan loop, which keeps trying when a scan failed. */
 export async function scanDevices(): Promise<void> {
+  const generation = loopGeneration
   deviceState.availableDevices = []
   successfulScans = 0
   logDevice('Scanning for devices...')
   await antScanStep()
   // A scan of the loop that still runs is waited for, not doubled.
   while (scanInFlight !== null) await scanInFlight
+  // Stopped meanwhile (a session started): neither scan nor loop.
+  if (generation !== loopGeneration) return
   await scanOnce(false)
+  if (generation !== loopGeneration) return
   if (successfulScans === 1) autoConnect()
   stopScanning()
   rescanTimer = setInterval(loopTurn, RESCAN_INTERVAL_MS)
 }
 
-/** Stops the quiet re-scan loop; nothing else. */
+/** Stops the quiet re-scan loop, and keeps a scan that is on its way from
+ *  starting it again; nothing else. */
 export function stopScanning(): void {
+  loopGeneration++
   if (rescanTimer !== undefined) clearInterval(rescanTimer)
   rescanTimer = undefined
 }
@@ -201,9 +210,11 @@ async function connectDemo(id: string): Promise<void> {
       })
       logDevice('Demo VO2 Analyzer connected')
     } else if (kind === 'hr') {
+      clearOtherSources('hr', 'demo')
       Object.assign(deviceState, { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor', hrDeviceId: null })
       logDevice('Demo HR Monitor connected')
     } else {
+      clearOtherSources('power', 'demo')
       Object.assign(deviceState, {
         demoPower: true, powerConnected: true, powerDeviceName: 'Demo Power Meter', powerDeviceId: null, ftmsAvailable: false,
       })
@@ -233,10 +244,12 @@ export async function connectDevice(deviceId: string, deviceType: string, automa
     if (isSpiroType(deviceType)) {
       markAnalyser(deviceId, deviceType, info)
     } else if (isHrType(deviceType)) {
+      clearOtherSources('hr', 'bluetooth')
       deviceState.hrConnected = true
       deviceState.hrDeviceId = deviceId
       deviceState.hrDeviceName = typeof info.name === 'string' ? info.name : null
     } else if (isPowerType(deviceType)) {
+      clearOtherSources('power', 'bluetooth')
       deviceState.powerConnected = true
       deviceState.powerDeviceId = deviceId
       deviceState.powerDeviceName = typeof info.name === 'string' ? info.name : null

@@ -121,6 +121,21 @@ describe('preview', () => {
     expect(liveSession.currentDynamics).toEqual({ seated: true })
   })
 
+  it.each([
+    ['a Bluetooth strap', 'device-disconnected', 'hr', { currentHr: null, currentPower: 220 }],
+    ['an ANT+ power meter', 'ant-disconnected', 'power', { currentHr: 142, currentPower: null, currentPower3s: null, currentCadence: null, currentBalanceLeft: null }],
+    ['the analyser (the dashboard stops the session)', 'device-disconnected', 'spiro', { currentHr: 142, currentPower: 220 }],
+  ])('%s lost mid-session shows no value any more', async (_, event, kind, after) => {
+    const fake = backend()
+    await run(startPreview())
+    fake.emit('hr-data', { heartRateBpm: 142 })
+    fake.emit('power-data', { powerWatts: 220, cadenceRpm: 91, pedalBalancePct: 50 })
+    fake.emit(event, kind)
+    expect(liveSession).toMatchObject(after)
+    await vi.advanceTimersByTimeAsync(1000)
+    if (kind === 'power') expect(liveSession.currentPower3s).toBeNull()
+  })
+
   it('a power record without a finite power changes no power value', () => {
     applyPower({ powerWatts: null, cadenceRpm: Number.NaN })
     expect(liveSession.currentPower).toBeNull()
