@@ -3,8 +3,9 @@
 // heart-rate and power streams, letting one go, and cancelling a connect the
 // page gave up waiting for. Opening the stick, search, connect and close
 // block (USB I/O, pauses between the stick's set-up messages), so they run on
-// the blocking pool holding the ANT+ slot for their whole length; on the
-// runtime's own threads the slot is only locked for quick looks.
+// the blocking pool holding the ANT+ slot for their whole length (ant_slot.h:
+// waiting for the slot holds no thread); on the runtime's own threads the
+// slot is only locked for quick looks.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
 #include "app/live/ant_forwarders.h"
+#include "app/live/ant_slot.h"
 #include "app/live/sensor_sources.h"
 #include "log/log.h"
 #include "runtime/blocking.h"
@@ -32,7 +34,6 @@ namespace {
 constexpr std::uint64_t kSearchSeconds = 5;
 constexpr std::string_view kNoDongle = "No ANT+ dongle available";
 
-using AntSlot = std::unique_ptr<ant::AntManager>;
 using AntOpener = std::function<std::expected<AntSlot, std::string>()>;
 
 // A manager whose I/O thread still runs (a stick pulled out ends the thread).
@@ -49,19 +50,18 @@ void note_no_stick(std::optional<std::string> error) {
   if (last) log::get(log::kApp)->info("ANT+ not available: {}", *last);
 }
 
-// Blocking: under the slot's lock, replaces a manager whose stick is gone (or
+// Blocking, with the slot held: replaces a manager whose stick is gone (or
 // none) by a newly opened one. True when the slot then holds a usable one.
-bool open_stick_again(runtime::AsyncMutex<AntSlot>& cell, const AntOpener& open) {
-  auto slot = cell.lock_blocking();
-  if (usable(*slot)) return true;  // another check found it meanwhile
+bool open_stick_again(AntSlot& slot, const AntOpener& open) {
+  if (usable(slot)) return true;  // another check found it meanwhile
   // The pulled stick's thread has ended: dropping its manager waits for nothing.
-  slot->reset();
+  slot.reset();
   auto opened = open();
   if (!opened) {
     note_no_stick(opened.error());
     return false;
   }
-  *slot = std::move(*opened);
+  slot = std::move(*opened);
   note_no_stick(std::nullopt);
   log::get(log::kApp)->info("ANT+ manager initialized: the dongle was found");
   return true;
@@ -79,10 +79,10 @@ boost::asio::awaitable<CommandResult> check_ant_dongle(CommandCall call) {
     present = usable(*slot);
   }
   if (present || !call.state->open_ant) co_return reply::boolean(present);
-  auto job = [cell, open = call.state->open_ant] { return open_stick_again(*cell, open); };
+  auto job = [open = call.state->open_ant](AntSlot& slot) { return open_stick_again(slot, open); };
   const auto blocking = call.runtime->blocking_executor();
   try {
-    present = co_await runtime::run_blocking(blocking, std::move(job));
+    present = co_await with_ant_slot(cell, blocking, std::move(job));
   } catch (const std::exception& e) {
     log::get(log::kApp)->warn("ANT+ dongle check failed: {}", e.what());
     present = false;
@@ -90,20 +90,21 @@ boost::asio::awaitable<CommandResult> check_ant_dongle(CommandCall call) {
   co_return reply::boolean(present);
 }
 
-// Runs `work(manager)` on the blocking pool under the ANT+ slot's lock; a
-// stick that is gone is "No ANT+ dongle available".
+// Runs `work(manager)` on the blocking pool with the ANT+ slot held (a call
+// waiting its turn holds no thread); a stick that is gone is "No ANT+ dongle
+// available".
 template <class T, class F>
 boost::asio::awaitable<std::expected<T, std::string>> with_manager(const CommandCall& call, std::string_view failed,
                                                                    F work) {
   auto cell = call.state->ant_manager;
-  auto job = [cell, work = std::move(work)]() -> std::expected<T, std::string> {
-    if (!cell) return std::unexpected(std::string(kNoDongle));
-    auto slot = cell->lock_blocking();
-    if (!usable(*slot)) return std::unexpected(std::string(kNoDongle));
-    return work(**slot);
+  if (!cell) co_return std::unexpected(std::string(kNoDongle));
+  auto job = [work = std::move(work)](AntSlot& slot) -> std::expected<T, std::string> {
+    if (!usable(slot)) return std::unexpected(std::string(kNoDongle));
+    return work(*slot);
   };
+  const auto blocking = call.runtime->blocking_executor();
   try {
-    co_return co_await runtime::run_blocking(call.runtime->blocking_executor(), std::move(job));
+    co_return co_await with_ant_slot(cell, blocking, std::move(job));
   } catch (const std::exception& e) {
     co_return std::unexpected(fmt::format("{}{}", failed, e.what()));
   }
@@ -233,13 +234,12 @@ boost::asio::awaitable<CommandResult> disconnect_ant(CommandCall call, std::stri
     held = usable(*slot);
   }
   if (!held) co_return reply::nothing();  // a stick that is gone took its streams along
-  auto job = [cell, kind = *stream] {
-    auto slot = cell->lock_blocking();
-    if (*slot) (*slot)->close_stream(kind);
+  auto job = [kind = *stream](AntSlot& slot) {
+    if (slot) slot->close_stream(kind);
   };
   const auto blocking = call.runtime->blocking_executor();
   try {
-    co_await runtime::run_blocking(blocking, std::move(job));
+    co_await with_ant_slot(cell, blocking, std::move(job));
   } catch (const std::exception& e) {
     co_return std::unexpected(fmt::format("ANT+ task failed: {}", e.what()));
   }

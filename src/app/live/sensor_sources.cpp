@@ -5,7 +5,7 @@
 
 #include "demo/demo_devices.h"
 #include "log/log.h"
-#include "runtime/blocking.h"
+#include "app/live/ant_slot.h"
 
 namespace ventalora::app {
 
@@ -47,10 +47,10 @@ boost::asio::awaitable<void> release_ant(AppState& state, boost::asio::any_io_ex
     if (!*slot) co_return;  // no stick: nothing to close, and no blocking work
   }
   const auto stream = kind == SensorKind::power ? ant::AntStreamKind::power : ant::AntStreamKind::heart_rate;
-  co_await runtime::run_blocking(blocking, [cell, stream] {
-    auto slot = cell->lock_blocking();
-    if (*slot) (*slot)->close_stream(stream);
-  });
+  auto close = [stream](AntSlot& slot) {
+    if (slot) slot->close_stream(stream);
+  };
+  co_await with_ant_slot(cell, std::move(blocking), std::move(close));
 }
 
 }  // namespace
