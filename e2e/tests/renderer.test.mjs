@@ -2,6 +2,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { Program } from '../lib/program.mjs'
 import { ok, startDemoRecording, storedSession, waitForStoredReadings } from '../lib/recording.mjs'
+import { acceptTerms, click, text, waitFor, waitForText } from '../lib/page.mjs'
+import { connectDemo, reloadToDashboard } from '../lib/dashboard.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const reloading = /Interface renderer ended \(killed, exit code 9\); reloading the interface/g
@@ -64,5 +66,50 @@ test('a renderer that keeps dying is replaced a few times, then left alone', asy
     const exit = await program.stop()
     assert.equal(exit.code, 0, program.log)
     assert.match(program.log, /Shutdown complete/)
+  }
+})
+
+test('a recording whose page died is shown again by the new page, and its Stop finishes it', async () => {
+  const program = await new Program().start()
+  try {
+    const person = JSON.parse(await ok(program, 'create_person', { name: 'Reload Rider', weightKg: 70 }))
+    await ok(program, 'set_active_person', { personId: person.id })
+    await acceptTerms(program)
+    await reloadToDashboard(program)
+    await connectDemo(program, 'spiro', 'demo-spiro')
+    await waitFor(program, '[data-testid="start-session"]', 'Start Session')
+    await connectDemo(program, 'power', 'demo-power')
+    await click(program, '[data-testid="start-session"]')
+    await click(program, '[data-activity="cycling"]')
+    await click(program, '[data-protocol="vo2max_ramp"]')
+    await click(program, '[data-testid="start-confirm"]')
+    await waitForText(program, '[data-testid="bar-phase"]', 'Preview')
+    await click(program, '[data-testid="start-recording"]')
+    await waitFor(program, '[data-testid="warmup-dialog"]', 'the warm-up dialog')
+    await click(program, '[data-testid="warmup-start"]')
+    await waitForText(program, '[data-testid="bar-phase"]', 'Recording')
+    const [session] = JSON.parse(await ok(program, 'list_sessions', { personId: person.id }))
+    await waitForStoredReadings(program, session.id, 2)
+
+    killRenderers(program)
+    await waitForLog(program, reloading)
+    await program.reconnect()
+    // The new page learns what runs: the bar with the time so far, the protocol at its stage, the devices.
+    await waitForText(program, '[data-testid="bar-phase"]', 'Recording')
+    const [m, s] = (await text(program, '[data-testid="elapsed"]')).split(':').map(Number)
+    assert.ok(m * 60 + s >= 5, `the time so far: ${m}:${s}`)
+    await waitFor(program, '[data-testid="protocol-runner"]', 'the protocol runner')
+    assert.match(await text(program, '[data-testid="protocol-runner"]'), /Stage 1\/\d+/)
+    await click(program, '[data-testid="stop"]')
+    await waitFor(program, '[data-testid="session-saved"]', 'the saved dialog')
+    const row = storedSession(program, session.id)
+    assert.equal(row.status, 'completed')
+    assert.equal(row.breaths, row.readings)
+    // The cards show the devices the back end holds; nothing was connected anew.
+    await click(program, '[data-testid="saved-skip"]')
+    await program.waitForPage(`document.querySelector('[data-testid="spiro-status"]')?.textContent.includes('DEMO-0001')`, 'the demo analyser on its card')
+    assert.match(await text(program, '[data-testid="card-power"]'), /Demo Power Meter/)
+  } finally {
+    await program.stop()
   }
 })

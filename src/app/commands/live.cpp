@@ -3,6 +3,7 @@
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
 #include "app/live/live_bridge.h"
+#include "app/live/live_state_answer.h"
 #include "pipeline/metabolic_mode.h"
 #include "pipeline/preview_control.h"
 #include "pipeline/recording_control.h"
@@ -39,6 +40,11 @@ boost::asio::awaitable<CommandResult> get_metabolic_mode(CommandCall call) {
   co_return reply::record(pipeline::metabolic_mode_payload(model));
 }
 
+// For a page that loads while a preview or recording runs.
+boost::asio::awaitable<CommandResult> get_live_state(CommandCall call) {
+  co_return reply::record(co_await read_live_state(*call.state));
+}
+
 }  // namespace
 
 std::vector<CommandRow> live_commands() {
@@ -52,6 +58,7 @@ std::vector<CommandRow> live_commands() {
       command<Async>("stop_preview", Uses::state_and_events).body(stop_preview),
       command<Async>("stop_live", Uses::state_and_events).body(stop_live),
       command<Async>("get_metabolic_mode", Uses::state).body(get_metabolic_mode),
+      command<Async>("get_live_state", Uses::state).body(get_live_state),
   };
 }
 

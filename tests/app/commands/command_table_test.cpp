@@ -74,6 +74,7 @@ const Contract kContract[] = {
     {"stop_preview", kAsync, "state+events", "", kBuilt},
     {"stop_live", kAsync, "state+events", "", kBuilt},
     {"get_metabolic_mode", kAsync, "state", "", kBuilt},
+    {"get_live_state", kAsync, "state", "", kBuilt},
     {"start_demo_device", kAsync, "state+events", "deviceType:text", kBuilt},
     {"stop_demo_device", kAsync, "", "deviceType:text", kBuilt},
     {"stop_demo_all", kAsync, "", "", kBuilt},
@@ -99,6 +100,7 @@ const Contract kContract[] = {
     {"connect_ant", kAsync, "state+events",
      "wantPower:bool wantHr:bool powerDeviceNumber:int32? hrDeviceNumber:int32? attempt:int32?", kBuilt},
     {"cancel_ant_connect", kAsync, "state", "attempt:int32?", kBuilt},
+    {"disconnect_ant", kAsync, "state", "deviceType:text", kBuilt},
 };
 
 struct Key {

@@ -20,7 +20,7 @@ function backEndCommandNames(): string[] {
 describe('the command map', () => {
   it('names exactly the commands the back end answers', () => {
     const backEnd = backEndCommandNames()
-    expect(backEnd).toHaveLength(49)
+    expect(backEnd).toHaveLength(51)
     expect([...COMMAND_NAMES].sort()).toEqual([...backEnd].sort())
   })
 })

@@ -56,6 +56,7 @@ export interface Commands {
   stop_preview: { args: NoArgs; result: unknown }
   stop_live: { args: NoArgs; result: unknown }
   get_metabolic_mode: { args: NoArgs; result: unknown }
+  get_live_state: { args: NoArgs; result: unknown }
   // Demo devices.
   start_demo_device: { args: { deviceType: string }; result: unknown }
   stop_demo_device: { args: { deviceType: string }; result: unknown }
@@ -87,6 +88,7 @@ export interface Commands {
     result: unknown
   }
   cancel_ant_connect: { args: { attempt?: number }; result: unknown }
+  disconnect_ant: { args: { deviceType: 'power' | 'hr' }; result: unknown }
 }
 
 export type CommandName = keyof Commands
@@ -109,11 +111,16 @@ export interface DownloadFinished {
   error: string | null
 }
 
-/** A recording's values could not be stored; told once per distinct error. */
+/** A recording's values could not be stored; told once per distinct error of an outage. */
 export interface RecordingStoreFailed {
   sessionId: string
   /** The database's own text. */
   error: string
+}
+
+/** Storing a recording's values works again after failures. */
+export interface RecordingStoreRecovered {
+  sessionId: string
 }
 
 export interface Events {
@@ -131,6 +138,7 @@ export interface Events {
   'ant-disconnected': unknown
   'download-finished': DownloadFinished
   'recording-store-failed': RecordingStoreFailed
+  'recording-store-recovered': RecordingStoreRecovered
 }
 
 export type EventName = keyof Events
@@ -141,13 +149,13 @@ export const COMMAND_NAMES = [
   'list_sessions', 'get_session', 'get_session_readings', 'get_session_raw_samples', 'delete_session',
   'update_session_name', 'update_session_description', 'update_session_protocol_config', 'save_session_rpe',
   'export_session_csv', 'export_session_json', 'save_session_export', 'get_vo2master_settings', 'get_licenses_text',
-  'start_preview_session', 'begin_recording', 'stop_preview', 'stop_live', 'get_metabolic_mode',
+  'start_preview_session', 'begin_recording', 'stop_preview', 'stop_live', 'get_metabolic_mode', 'get_live_state',
   'start_demo_device', 'stop_demo_device', 'stop_demo_all', 'get_demo_status', 'start_demo_preview',
   'scan_devices', 'check_ble_available', 'connect_device', 'disconnect_device', 'get_device_status',
   'get_kvx1_sensor_status', 'debug_power_device', 'export_ble_log',
   'start_calibration', 'calibrate_power_meter', 'get_vo2master_status', 'update_vo2master_settings',
   'set_trainer_target_power', 'set_trainer_free_ride', 'stop_trainer_control',
-  'check_ant_dongle', 'scan_ant_devices', 'connect_ant', 'cancel_ant_connect',
+  'check_ant_dongle', 'scan_ant_devices', 'connect_ant', 'cancel_ant_connect', 'disconnect_ant',
 ] as const satisfies readonly CommandName[]
 
 // Every name of the map is in the list above (the list cannot miss one).

@@ -9,6 +9,7 @@ import { errorText, logger } from '../frame/logger'
 import { updateSessionMusic } from '../music/sessionMusic'
 import { personsStore } from '../persons/personsStore'
 import { WATCHDOG_PROTOCOLS, cooldownIndex, isCooldown, isWorkStage, type ProtocolConfig, type Units } from '../protocols/protocol'
+import { stageAtSecond } from '../protocols/stageAt'
 import { currentStage, liveSession } from './liveSession'
 import { ProtocolClock } from './protocolClock'
 import { pushTrainerTarget } from './trainer'
@@ -26,6 +27,22 @@ export function startProtocolRun(now: number): void {
   recordingStartMs = now
   clock = liveSession.protocol ? new ProtocolClock(now) : null
   resetCadenceWatch()
+}
+
+/** A recording that runs already (the page was loaded after it began): the
+ *  clock stands at the stage reached `now`, with the stored jumps; the
+ *  stages before it have had their rating cue. */
+export function resumeProtocolRun(startMs: number, now: number): void {
+  startProtocolRun(startMs)
+  const config = liveSession.protocol
+  if (!clock || !config) return
+  const at = stageAtSecond(config.stages, config.jumps, (now - startMs) / 1000)
+  if (!at) return
+  clock.stageIndex = at.index
+  clock.stageStartMs = startMs + at.startS * 1000
+  for (let i = 0; i < at.index; i++) clock.rpeAsked.add(i)
+  liveSession.currentStageIndex = clock.stageIndex
+  liveSession.stageElapsedSeconds = Math.floor(clock.stageElapsedS(now))
 }
 
 /** The clock dropped and the cadence watch reset (the store's reset). */

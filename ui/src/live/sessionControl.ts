@@ -21,7 +21,7 @@ import {
   type CyclingDynamics,
   type MetabolicMode,
 } from './liveSession'
-import { endProtocolRun, feedCadence, protocolTick, startProtocolRun } from './protocolRunner'
+import { endProtocolRun, feedCadence, protocolTick, resumeProtocolRun, startProtocolRun } from './protocolRunner'
 import { sessionSavedState } from './sessionSaved'
 import { pushTrainerTarget, releaseTrainer } from './trainer'
 
@@ -99,9 +99,9 @@ function tick(): void {
   if (liveSession.isRecording) protocolTick(now)
 }
 
-function startTimer(): void {
+function startTimer(origin = Date.now()): void {
   stopTimer()
-  clockOrigin = Date.now()
+  clockOrigin = origin
   tickTimer = setInterval(tick, 1000)
 }
 
@@ -141,7 +141,22 @@ function subscribe(): void {
     listenEvent('metabolic-mode', (payload) => {
       liveSession.metabolicMode = (payload ?? null) as MetabolicMode | null
     }),
+    // A strap or power device lost mid-session shows no value any more (its
+    // breaths store none either).
+    listenEvent('device-disconnected', sensorLost),
+    listenEvent('ant-disconnected', sensorLost),
   )
+}
+
+function sensorLost(kind: unknown): void {
+  if (kind === 'hr') {
+    liveSession.currentHr = null
+  } else if (kind === 'power') {
+    Object.assign(liveSession, {
+      currentPower: null, currentPower3s: null, currentCadence: null, currentBalanceLeft: null, currentBalanceRight: null,
+    })
+    powerSamples = []
+  }
 }
 
 function parseMode(answer: unknown): MetabolicMode | null {
@@ -233,6 +248,40 @@ export async function startRecording(): Promise<void> {
   } finally {
     starting = false
   }
+}
+
+/** What a page that loads in the middle of a preview or a recording takes
+ *  over from the back end. */
+export interface RunningSession {
+  phase: 'preview' | 'recording'
+  sessionId: string | null
+  elapsedMs: number
+  activityType: ActivityType
+  protocol: ProtocolConfig | null
+  metabolicMode: MetabolicMode | null
+}
+
+/** Shows a preview or recording that runs already (this page was loaded
+ *  after it began): its clock from the back end's live clock, its protocol at
+ *  the stage it has reached, and the live events from now on. The breaths
+ *  before the load are not in its chart; the session music does not resume. */
+export function resumeSession(running: RunningSession, now = Date.now()): void {
+  if (liveSession.sessionPhase !== 'idle') return
+  resetLiveSession()
+  Object.assign(liveSession, {
+    activityType: running.activityType,
+    protocol: running.protocol,
+    metabolicMode: running.metabolicMode,
+    sessionPhase: running.phase,
+    isRecording: running.phase === 'recording',
+    currentSessionId: running.sessionId,
+  })
+  const origin = now - running.elapsedMs
+  startTimer(origin)
+  liveSession.elapsedSeconds = Math.floor(running.elapsedMs / 1000)
+  subscribe()
+  if (running.phase === 'recording') resumeProtocolRun(origin, now)
+  logger.info(`[Session] Took over the running ${running.phase}, session ID: ${running.sessionId}`)
 }
 
 /** Ends the preview or the recording; a recording opens the saved dialog. */

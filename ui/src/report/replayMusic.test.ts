@@ -7,7 +7,8 @@ import type { ProtocolConfig, ProtocolJump, ProtocolStage } from '../protocols/p
 import { emptyReading } from '../testing/edfCases'
 import { BAR_S, FakeContext, fakeEnvironment, testManifest } from '../testing/fakeAudio'
 import { createReplay } from './replay'
-import { ReplayMusic, createReplayMusic, replayMusicStyle, stageAtSecond } from './replayMusic'
+import { ReplayMusic, createReplayMusic, replayMusicStyle } from './replayMusic'
+import { stageAtSecond } from '../protocols/stageAt'
 
 const stage = (name: string, targetWatts: number): ProtocolStage => ({ name, durationS: 60, targetWatts, instructions: '' })
 // Rest, two work stages (clips l1 and l3) and the cool-down, a minute each.

@@ -4,39 +4,11 @@
 import { reactive } from 'vue'
 import { errorText, logger } from '../frame/logger'
 import type { ProtocolConfig, ProtocolJump, ProtocolStage } from '../protocols/protocol'
+import { stageAtSecond } from '../protocols/stageAt'
 import { MusicEngine, type MusicEnvironment } from '../music/engine'
 import { MusicPlanner } from '../music/planner'
 import { musicEnvironment } from '../music/sessionMusic'
 import { isMusicStyle } from '../music/styles'
-
-export interface StageAt {
-  index: number
-  startS: number
-}
-
-/** The stage being run `s` seconds into the recording, with its start. */
-export function stageAtSecond(stages: readonly ProtocolStage[], jumps: readonly ProtocolJump[] | undefined, s: number): StageAt | null {
-  if (stages.length === 0) return null
-  const last = stages.length - 1
-  const pending = [...(jumps ?? [])].sort((a, b) => a.atS - b.atS)
-  let next = 0
-  let index = 0
-  let startS = 0
-  for (;;) {
-    const end = startS + stages[index].durationS
-    const jump = pending[next]
-    if (jump && jump.atS <= s && (jump.atS < end || index === last)) {
-      index = Math.max(0, Math.min(jump.toIndex, last))
-      startS = jump.atS
-      next++
-      continue
-    }
-    if (index === last || s < end) return { index, startS }
-    index++
-    startS = end
-    while (pending[next] && pending[next].atS < startS) next++
-  }
-}
 
 /** The style to replay with: a known one, stored with a protocol that allows music and has stages. */
 export function replayMusicStyle(config: ProtocolConfig | null | undefined): string | null {
