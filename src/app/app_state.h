@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "ant/manager.h"
+#include "ant/manager/manager.h"
 #include "app/data_folder_lock.h"
 #include "ble/manager.h"
 #include "calc/metabolic_model.h"

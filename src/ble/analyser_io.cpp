@@ -109,26 +109,4 @@ std::string debug_form(const std::optional<std::uint8_t>& v) {
   return v ? fmt::format("Some({})", *v) : "None";
 }
 
-boost::asio::awaitable<void> LoopStopped::wait() {
-  for (;;) {
-    auto item = co_await rx_.recv();
-    if (!item) co_return;  // the driver let go of the loop
-  }
-}
-
-boost::asio::awaitable<std::optional<Notification>> LoopStopped::next(runtime::Receiver<Notification>& stream) {
-  using boost::asio::experimental::awaitable_operators::operator||;
-  auto next_or_stop = stream.recv() || wait();
-  auto outcome = co_await std::move(next_or_stop);
-  if (outcome.index() != 0) co_return std::nullopt;
-  auto notification = std::move(std::get<0>(outcome));
-  if (!notification) stream_ended_ = true;
-  co_return notification;
-}
-
-std::pair<LoopStop, LoopStopped> loop_stop() {
-  auto [tx, rx] = runtime::channel<bool>(1);
-  return {LoopStop(std::move(tx)), LoopStopped(std::move(rx))};
-}
-
 }  // namespace ventalora::ble

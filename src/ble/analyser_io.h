@@ -1,7 +1,7 @@
 #pragma once
 // What the analyser drivers share: the write type a characteristic asks for,
 // the texts their log lines show bytes and optional values in, the firmware
-// text of a read, and the handle that ends a notification loop.
+// text of a read.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "ble/device_info.h"
 #include "ble/link.h"
@@ -59,54 +58,5 @@ std::string debug_form(const std::optional<double>& v);
 std::string debug_form(const std::optional<std::uint16_t>& v);
 std::string debug_form(const std::optional<std::uint8_t>& v);
 
-// The end of one notification loop, held by the driver that started it:
-// stop() (or dropping the handle) ends the loop at its next wait.
-class LoopStop {
- public:
-  LoopStop() = default;
-  void stop() { tx_.reset(); }
-  bool active() const { return tx_.has_value() && !tx_->is_closed(); }
-
- private:
-  friend std::pair<LoopStop, class LoopStopped> loop_stop();
-  explicit LoopStop(runtime::Sender<bool> tx) : tx_(std::move(tx)) {}
-  std::optional<runtime::Sender<bool>> tx_;
-};
-
-// How a loop's send ended.
-enum class Delivery { sent, refused, stopped };  // refused: the receiver is gone
-
-// The loop's side: completes once its LoopStop is stopped or gone.
-class LoopStopped {
- public:
-  boost::asio::awaitable<void> wait();
-
-  // The stream's next notification; none once the stream has ended or the
-  // loop was told to stop.
-  boost::asio::awaitable<std::optional<Notification>> next(runtime::Receiver<Notification>& stream);
-
-  // True once next() found the stream itself ended: the device's link is
-  // gone (or the platform let go of it).
-  bool stream_ended() const { return stream_ended_; }
-
-  // Sends, waiting for room unless the loop is told to stop meanwhile.
-  template <class T>
-  boost::asio::awaitable<Delivery> deliver(const runtime::Sender<T>& tx, T item) {
-    using boost::asio::experimental::awaitable_operators::operator||;
-    // A local, not a temporary of the co_await's expression (a g++ 12 fault).
-    auto send_or_stop = tx.send(std::move(item)) || wait();
-    auto outcome = co_await std::move(send_or_stop);
-    if (outcome.index() != 0) co_return Delivery::stopped;
-    co_return std::get<0>(outcome) ? Delivery::sent : Delivery::refused;
-  }
-
- private:
-  friend std::pair<LoopStop, LoopStopped> loop_stop();
-  explicit LoopStopped(runtime::Receiver<bool> rx) : rx_(std::move(rx)) {}
-  runtime::Receiver<bool> rx_;
-  bool stream_ended_ = false;
-};
-
-std::pair<LoopStop, LoopStopped> loop_stop();
 
 }  // namespace ventalora::ble

@@ -103,11 +103,12 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> CalibreDevice::s
 
   // The loop of an earlier start ends here: only this start's loop feeds
   // breaths from now on.
-  loop_.stop();
+  loop_.request_stop();
   if (auto stream = co_await p.notifications(); !stream) {
     log->error("Failed to get notification stream: {}", stream.error());
   } else {
-    auto [stop, stopped] = loop_stop();
+    auto stop = runtime::StopSource::armed();
+    auto stopped = stop.token();
     loop_ = std::move(stop);
     // Built apart from the co_await: g++ 12 destroys temporaries of a full
     // expression holding a co_await twice.
@@ -127,7 +128,7 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> CalibreDevice::s
   }
   if (!written) {
     // Take back what this start set up: no loop, no subscription left behind.
-    loop_.stop();
+    loop_.request_stop();
     breath_sender.reset();
     (void)co_await p.unsubscribe(*breath);
     if (status) (void)co_await p.unsubscribe(*status);

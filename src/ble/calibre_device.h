@@ -18,6 +18,7 @@
 #include "ble/link.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
@@ -61,7 +62,7 @@ class CalibreDevice final : public AnalyserDriver {
  private:
   std::shared_ptr<runtime::Clock> clock_;
   std::optional<CalibrePasscode> passcode_;
-  LoopStop loop_;
+  runtime::StopSource loop_;  // ends the loop of the latest start
 };
 
 }  // namespace ventalora::ble

@@ -12,6 +12,7 @@
 #include "ble/link.h"
 #include "calc/breath_frame.h"
 #include "runtime/channel.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
@@ -19,7 +20,7 @@ struct CalibreLoopParts {
   runtime::Receiver<Notification> stream;
   runtime::Sender<calc::BreathFrame> breath_tx;
   runtime::Sender<std::uint8_t> battery_tx;
-  LoopStopped stopped;
+  runtime::StopToken stop;  // a later start, stop or disconnect ends the loop
 };
 
 boost::asio::awaitable<void> calibre_notification_loop(CalibreLoopParts parts);

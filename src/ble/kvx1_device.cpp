@@ -114,12 +114,13 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> Kvx1Device::star
 
   // The loop of an earlier start ends here: only this start's loop feeds
   // breaths from now on.
-  loop_.stop();
+  loop_.request_stop();
   auto stream = co_await p.notifications();
   if (!stream) {
     log->error("KVX-1: failed to get notification stream: {}", stream.error());
   } else {
-    auto [stop, stopped] = loop_stop();
+    auto stop = runtime::StopSource::armed();
+    auto stopped = stop.token();
     loop_ = std::move(stop);
     // Built apart from the co_await: g++ 12 destroys temporaries of a full
     // expression holding a co_await twice.
@@ -139,7 +140,7 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> Kvx1Device::star
   }
   if (!started) {
     // Take back what this start set up: no loop, no subscription left behind.
-    loop_.stop();
+    loop_.request_stop();
     breath_sender.reset();
     co_await unsubscribe_all(p, subscribed);
     co_return Failure(std::move(started.error()));

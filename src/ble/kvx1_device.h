@@ -22,6 +22,7 @@
 #include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
@@ -72,7 +73,7 @@ class Kvx1Device final : public AnalyserDriver {
  private:
   std::shared_ptr<runtime::Clock> clock_;
   Kvx1DebugLog debug_;
-  LoopStop loop_;
+  runtime::StopSource loop_;  // ends the loop of the latest start
 };
 
 }  // namespace ventalora::ble

@@ -36,9 +36,14 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
   parts.debug_log.write("notification loop ARMED");
   std::uint64_t total = 0;
   std::uint64_t breaths_ok = 0;
+  bool stream_ended = false;
   for (;;) {
-    auto notification = co_await parts.stopped.next(parts.stream);
-    if (!notification) break;  // the stream ended or a later start took over
+    auto received = co_await runtime::recv_or_stop(parts.stream, parts.stop);
+    auto& notification = received.item;
+    if (!notification) {  // the stream ended, or a later start took over
+      stream_ended = !received.stopped;
+      break;
+    }
     ++total;
     const std::span<const std::uint8_t> value = notification->value;
     const Uuid& from = notification->characteristic;
@@ -64,9 +69,9 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
       parts.debug_log.write(fmt::format("BREATH parsed ok #{}: O2={:.2f}% CO2={:.2f}% V_ex={:.0f} V_in={} dur={:.2f}s",
                                         f.breath_count, f.oxygen_pct, f.carbon_dioxide_pct, f.breath_volume_ml,
                                         debug_form(f.inspired_volume_ml), f.breath_duration_s));
-      const Delivery sent = co_await parts.stopped.deliver(parts.breath_tx, f);
-      if (sent == Delivery::stopped) break;  // superseded while waiting for room
-      if (sent == Delivery::refused) {
+      const runtime::Delivery sent = co_await runtime::send_or_stop(parts.breath_tx, f, parts.stop);
+      if (sent == runtime::Delivery::stopped) break;  // superseded while waiting for room
+      if (sent == runtime::Delivery::refused) {
         log->warn("KVX-1: tx.send failed — receiver dropped? {}", "channel closed");
         parts.debug_log.write("tx.send failed: channel closed");
         break;
@@ -84,7 +89,7 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
   }
   // A lost link ends the breath stream too (the driver's copy of its sender
   // would keep it open), so the pipeline reports the analyser gone.
-  if (parts.stopped.stream_ended()) parts.breath_tx.close();
+  if (stream_ended) parts.breath_tx.close();
   log->info("KVX-1 notification loop ENDED (received {} notifications total)", total);
   parts.debug_log.write(
       fmt::format("notification loop ENDED — total notifications={} breaths_ok={}", total, breaths_ok));

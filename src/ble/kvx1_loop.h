@@ -4,7 +4,7 @@
 // samples without waiting (dropped when their channel is full or closed),
 // breaths with an awaited send, the sensor status into the shared cell. It
 // ends when the stream ends, when a breath can no longer be delivered, or
-// when the start that spawned it is superseded (its LoopStop).
+// when the start that spawned it is superseded (its stop).
 #include <boost/asio/awaitable.hpp>
 
 #include "ble/analyser_io.h"
@@ -12,6 +12,7 @@
 #include "ble/kvx1_device.h"
 #include "ble/link.h"
 #include "runtime/channel.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
@@ -21,7 +22,7 @@ struct Kvx1LoopParts {
   runtime::Sender<Kvx1RawSample> raw_tx;
   Kvx1StatusCell status;
   Kvx1DebugLog debug_log;
-  LoopStopped stopped;
+  runtime::StopToken stop;  // a later start, stop or disconnect ends the loop
 };
 
 boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts);

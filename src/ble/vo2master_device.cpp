@@ -70,7 +70,8 @@ void publish_from_loop(const SharedVo2MasterState& shared, const runtime::Sender
   }
 }
 
-boost::asio::awaitable<void> hand_on_breath(const calc::BreathFrame& frame, BreathSenderCell& cell) {
+boost::asio::awaitable<void> hand_on_breath(const calc::BreathFrame& frame, BreathSenderCell& cell,
+                                            const runtime::StopToken& stop) {
   logger()->debug("VO2 Master breath #{}: FeO2={}% FeCO2={}% VO2={} VCO2={} Tv={}mL", frame.breath_count,
                   calc::fixed_text(frame.oxygen_pct, 2), calc::fixed_text(frame.carbon_dioxide_pct, 2),
                   number_or_absent(frame.device_vo2_ml_min), number_or_absent(frame.device_vco2_ml_min),
@@ -80,7 +81,9 @@ boost::asio::awaitable<void> hand_on_breath(const calc::BreathFrame& frame, Brea
     std::lock_guard lock(cell.mutex);
     tx = cell.sender;
   }
-  if (!tx || !co_await tx->send(frame)) {
+  const runtime::Delivery sent =
+      tx ? co_await runtime::send_or_stop(*tx, frame, stop) : runtime::Delivery::refused;
+  if (sent == runtime::Delivery::refused) {
     logger()->debug("VO2 Master: breath #{} dropped, live mode is not receiving", frame.breath_count);
   }
 }
@@ -110,9 +113,17 @@ std::vector<Vo2MasterCommand> vo2master_connection_commands(std::uint8_t venturi
 boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notification> stream,
                                                          std::shared_ptr<SharedVo2MasterState> state,
                                                          std::shared_ptr<BreathSenderCell> breath_cell,
-                                                         runtime::Sender<Vo2MasterStatusUpdate> status_tx) {
+                                                         runtime::Sender<Vo2MasterStatusUpdate> status_tx,
+                                                         runtime::StopToken stop) {
   logger()->info("VO2 Master notification loop started");
-  while (auto note = co_await stream.recv()) {
+  for (;;) {
+    auto received = co_await runtime::recv_or_stop(stream, stop);
+    if (received.stopped) {  // torn down: the record lets go of everything itself
+      logger()->info("VO2 Master notification loop ended");
+      co_return;
+    }
+    auto& note = received.item;
+    if (!note) break;
     const Uuid& uuid = note->characteristic;
     const std::vector<std::uint8_t>& value = note->value;
     if (const auto kind = record_kind(uuid)) {
@@ -124,7 +135,7 @@ boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notif
         if (std::holds_alternative<Vo2MasterRecordError>(outcome)) status = state->state.snapshot();
       }
       if (const auto* frame = std::get_if<calc::BreathFrame>(&outcome)) {
-        co_await hand_on_breath(*frame, *breath_cell);
+        co_await hand_on_breath(*frame, *breath_cell, stop);
       } else if (const auto* error = std::get_if<Vo2MasterRecordError>(&outcome)) {
         logger()->debug("VO2 Master: dropped {} ({} bytes)", record_error_variant(*error), value.size());
         (void)status_tx.try_send(Vo2MasterStatusUpdate{std::nullopt, std::move(*status)});
@@ -219,8 +230,10 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> Vo2MasterDevice::
   if (!stream) co_return Failure("Failed to get notification stream: " + stream.error());
   auto [status_tx, status_rx] = runtime::unbounded_channel<Vo2MasterStatusUpdate>();
   const auto executor = co_await boost::asio::this_coro::executor;
-  loop_task_ = runtime::spawn_abortable(
-      executor, vo2master_notification_loop(std::move(*stream), state_, breath_cell_, status_tx));
+  loop_stop_.request_stop();
+  loop_stop_ = runtime::StopSource::armed();
+  runtime::spawn(executor,
+                 vo2master_notification_loop(std::move(*stream), state_, breath_cell_, status_tx, loop_stop_.token()));
   status_sender_ = std::move(status_tx);
   status_receiver_ = std::move(status_rx);
 
@@ -344,8 +357,7 @@ boost::asio::awaitable<std::expected<void, std::string>> Vo2MasterDevice::discon
 }
 
 void Vo2MasterDevice::teardown() {
-  if (loop_task_) loop_task_->abort();
-  loop_task_.reset();
+  loop_stop_.request_stop();
   peripheral_.reset();
   connected_ = false;
   status_sender_.reset();

@@ -27,6 +27,7 @@
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/runtime.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
@@ -51,11 +52,12 @@ boost::asio::awaitable<std::expected<void, std::string>> vo2master_send_command(
 std::vector<Vo2MasterCommand> vo2master_connection_commands(std::uint8_t venturi_code, std::uint8_t mask_code);
 
 // Turns the peripheral's notifications into breaths and status updates until
-// the stream ends (or the task is aborted).
+// the stream ends or its stop is requested.
 boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notification> stream,
                                                          std::shared_ptr<SharedVo2MasterState> state,
                                                          std::shared_ptr<BreathSenderCell> breath_cell,
-                                                         runtime::Sender<Vo2MasterStatusUpdate> status_tx);
+                                                         runtime::Sender<Vo2MasterStatusUpdate> status_tx,
+                                                         runtime::StopToken stop);
 
 class Vo2MasterDevice final : public AnalyserDriver {
  public:
@@ -113,7 +115,7 @@ class Vo2MasterDevice final : public AnalyserDriver {
   std::optional<DeviceInfo> info_;
   std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> status_receiver_;
   std::optional<runtime::Sender<Vo2MasterStatusUpdate>> status_sender_;
-  std::optional<runtime::TaskHandle> loop_task_;
+  runtime::StopSource loop_stop_;  // ends the notification loop
   bool connected_ = false;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ant/manager.h"
+#include "ant/manager/manager.h"
 
 namespace ventalora::fake_devices {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 
-#include "ant/ant_frame.h"
+#include "ant/stick/ant_frame.h"
 #include "ant/support/fake_usb.h"
 #include "ant/support/stick_frames.h"
 

@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "ant/manager.h"
+#include "ant/manager/manager.h"
 
 namespace ventalora::fake_devices {
 

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "app/app_state.h"
+#include "app/commands/ant_device_list.h"
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
 #include "app/live/ant_forwarders.h"
@@ -114,7 +115,7 @@ boost::asio::awaitable<CommandResult> scan_ant_devices(CommandCall call) {
   auto found = co_await with_manager<std::vector<ant::AntDeviceInfo>>(
       call, "ANT+ scan task failed: ", [](ant::AntManager& manager) { return manager.scan(kSearchSeconds); });
   if (!found) co_return std::unexpected(std::move(found.error()));
-  co_return reply::text(json::to_text(*found));
+  co_return reply::text(ant_device_list_text(*found));
 }
 
 // A device number from the page: 0 (any device) to 65535.

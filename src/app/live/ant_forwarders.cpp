@@ -30,6 +30,28 @@ class Identity {
   bool sent_ = false;
 };
 
+// The "cycling-dynamics" payload of a power meter's dynamics.
+json::CyclingDynamics dynamics_payload(const ant::CyclingDynamics& d) {
+  json::CyclingDynamics p;
+  p.torque_effectiveness_left = d.torque_effectiveness_left;
+  p.torque_effectiveness_right = d.torque_effectiveness_right;
+  p.pedal_smoothness_left = d.pedal_smoothness_left;
+  p.pedal_smoothness_right = d.pedal_smoothness_right;
+  p.pedal_smoothness_combined = d.pedal_smoothness_combined;
+  p.power_phase_start_left = d.power_phase_start_left;
+  p.power_phase_end_left = d.power_phase_end_left;
+  p.power_phase_start_right = d.power_phase_start_right;
+  p.power_phase_end_right = d.power_phase_end_right;
+  p.peak_power_phase_start_left = d.peak_power_phase_start_left;
+  p.peak_power_phase_end_left = d.peak_power_phase_end_left;
+  p.peak_power_phase_start_right = d.peak_power_phase_start_right;
+  p.peak_power_phase_end_right = d.peak_power_phase_end_right;
+  p.seated = d.seated;
+  if (d.platform_center_offset_left) p.platform_center_offset_left = *d.platform_center_offset_left;
+  if (d.platform_center_offset_right) p.platform_center_offset_right = *d.platform_center_offset_right;
+  return p;
+}
+
 boost::asio::awaitable<void> stream_ended(const json::EventSinkPtr& sink, pipeline::SensorFeed& feed,
                                           std::string_view log_line, std::string_view kind) {
   log::get(log::kApp)->info("{}", log_line);
@@ -59,7 +81,7 @@ boost::asio::awaitable<void> ant_power_forwarder(json::EventSinkPtr sink, pipeli
     if (!fed) break;  // another source took over
     json::emit(sink, events::kPowerData, power);
     identity.announce(sink, feed, update->common);
-    if (update->dynamics) json::emit(sink, events::kCyclingDynamics, *update->dynamics);
+    if (update->dynamics) json::emit(sink, events::kCyclingDynamics, dynamics_payload(*update->dynamics));
   }
   co_await stream_ended(sink, feed, "ANT+ power stream ended", "power");
 }

@@ -19,8 +19,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "ant/hr_pages.h"
-#include "ant/power_pages.h"
+#include "ant/pages/hr_pages.h"
+#include "ant/pages/power_pages.h"
 #include "json/event_sink.h"
 #include "pipeline/sensor_hub.h"
 #include "runtime/channel.h"

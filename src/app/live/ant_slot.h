@@ -12,7 +12,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "ant/manager.h"
+#include "ant/manager/manager.h"
 #include "runtime/async_mutex.h"
 #include "runtime/blocking.h"
 

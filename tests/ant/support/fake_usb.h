@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "ant/usb.h"
+#include "ant/stick/usb.h"
 
 namespace ventalora::ant::testing {
 

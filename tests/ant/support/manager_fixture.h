@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ant/manager.h"
+#include "ant/manager/manager.h"
 #include "ant/support/fake_usb.h"
 #include "log/log.h"
 #include "runtime/runtime.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ant/ant_frame.h"
+#include "ant/stick/ant_frame.h"
 #include "ant/support/fake_usb.h"
 
 namespace ventalora::ant::testing {

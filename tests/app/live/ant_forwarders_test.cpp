@@ -54,7 +54,7 @@ TEST_F(AntForwardersTest, PowerUpdatesBecomePowerDynamicsAndOneIdentity) {
   ventalora::testing::LogCapture log("ventalora_lib");
   AntPowerUpdate plain{.power_watts = 200, .cadence_rpm = 90, .pedal_power_pct = 50};
   AntPowerUpdate named{.power_watts = 210, .common = maker(std::nullopt)};
-  AntPowerUpdate with_serial{.power_watts = 0xFFFF, .dynamics = json::CyclingDynamics{.torque_effectiveness_left = 40.0},
+  AntPowerUpdate with_serial{.power_watts = 0xFFFF, .dynamics = ant::CyclingDynamics{.torque_effectiveness_left = 40.0},
                              .common = maker(123456789)};
   const auto sent = forward(std::vector{plain, named, with_serial}, app::ant_power_forwarder);
 
@@ -77,6 +77,25 @@ TEST_F(AntForwardersTest, PowerUpdatesBecomePowerDynamicsAndOneIdentity) {
   // The device's name reached the hub; the stream's end cleared it and its values.
   EXPECT_EQ(hub->source(pipeline::SensorKind::power), std::nullopt);
   EXPECT_EQ(*hub->latest().power->lock_blocking(), std::nullopt);
+}
+
+TEST_F(AntForwardersTest, EveryDynamicsValueReachesItsMember) {
+  const ant::CyclingDynamics full{
+      .torque_effectiveness_left = 1.5,     .torque_effectiveness_right = 2.0,  .pedal_smoothness_left = 3.5,
+      .pedal_smoothness_right = 4.0,        .pedal_smoothness_combined = 5.5,   .power_phase_start_left = 6.0,
+      .power_phase_end_left = 7.5,          .power_phase_start_right = 8.0,     .power_phase_end_right = 9.5,
+      .peak_power_phase_start_left = 10.0,  .peak_power_phase_end_left = 11.5,  .peak_power_phase_start_right = 12.0,
+      .peak_power_phase_end_right = 13.5,   .seated = false,                    .platform_center_offset_left = -12,
+      .platform_center_offset_right = 127};
+  const auto sent = forward(std::vector{AntPowerUpdate{.power_watts = 100, .dynamics = full}}, app::ant_power_forwarder);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], (Event{"cycling-dynamics",
+                            R"({"torqueEffectivenessLeft":1.5,"torqueEffectivenessRight":2.0,"pedalSmoothnessLeft":3.5,)"
+                            R"("pedalSmoothnessRight":4.0,"pedalSmoothnessCombined":5.5,"powerPhaseStartLeft":6.0,)"
+                            R"("powerPhaseEndLeft":7.5,"powerPhaseStartRight":8.0,"powerPhaseEndRight":9.5,)"
+                            R"("peakPowerPhaseStartLeft":10.0,"peakPowerPhaseEndLeft":11.5,"peakPowerPhaseStartRight":12.0,)"
+                            R"("peakPowerPhaseEndRight":13.5,"seated":false,"platformCenterOffsetLeft":-12.0,)"
+                            R"("platformCenterOffsetRight":127.0})"}));
 }
 
 TEST_F(AntForwardersTest, HeartRateUpdatesBecomeHrDataWithContactAndRr) {
