@@ -15,7 +15,7 @@ const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 
 function sharedChunk(id: string): string | undefined {
   if (/[\\/]node_modules[\\/](vue|vue-router|@vue)[\\/]/.test(id)) return 'vue'
   if (/[\\/]node_modules[\\/](vue-i18n|@intlify)[\\/]/.test(id)) return 'vue-i18n'
-  if (/[\\/]src[\\/]bridge\.ts$/.test(id)) return 'bridge'
+  if (/[\\/]src[\\/]backend[\\/]bridge\.ts$/.test(id)) return 'bridge'
   return undefined
 }
 
@@ -28,7 +28,7 @@ export default defineConfig({
     __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: false,
     __APP_VERSION__: JSON.stringify(pkg.version),
     // vue-i18n: composition API only; messages are compiled by our own
-    // compiler (src/frame/messageFormat.ts), so the library's stays out.
+    // compiler (src/ground/messageFormat.ts), so the library's stays out.
     __VUE_I18N_FULL_INSTALL__: true,
     __VUE_I18N_LEGACY_API__: false,
     __INTLIFY_JIT_COMPILATION__: true,

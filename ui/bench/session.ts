@@ -2,7 +2,7 @@
 // rises through the session, with heart rate, power and end-tidal gas.
 import { chartModelFor } from '../src/live/chart/chartModel'
 import { SERIES } from '../src/live/chart/series'
-import type { HistoryPoint, LiveValues } from '../src/live/tiles/historyPoint'
+import type { HistoryPoint, LiveValues } from '../src/live/historyPoint'
 
 export function session(count: number): HistoryPoint[] {
   let s = 12345

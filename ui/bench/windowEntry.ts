@@ -13,10 +13,10 @@
 //   frame, through style and layout.
 import { createApp, h, nextTick, reactive } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { i18n } from '../src/frame/locale'
+import { i18n } from '../src/ground/locale'
 import { routes } from '../src/router/routes'
 import CombinedChart from '../src/live/chart/CombinedChart.vue'
-import type { HistoryPoint } from '../src/live/tiles/historyPoint'
+import type { HistoryPoint } from '../src/live/historyPoint'
 import MetricsPanel from '../src/live/tiles/MetricsPanel.vue'
 import MetricTrend from '../src/live/tiles/MetricTrend.vue'
 import { TrendModel } from '../src/live/tiles/trendModel'

@@ -39,7 +39,7 @@ function has(tree: unknown, key: string): boolean {
 describe('message keys used in the code', () => {
   const used = usedKeys()
 
-  it('finds the keys of the frame', () => {
+  it('finds the keys of the shell', () => {
     expect(used.map((u) => u.key)).toEqual(expect.arrayContaining(['nav.dashboard', 'license.get_started', 'layout.update_available']))
   })
 

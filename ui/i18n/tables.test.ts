@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { baseCompile } from '@intlify/message-compiler'
 import { createI18n } from 'vue-i18n'
-import { compileMessage } from '../src/frame/messageFormat'
+import { compileMessage } from '../src/ground/messageFormat'
 import { de as german } from './de'
 import { en as english } from './en'
 

@@ -1,6 +1,6 @@
 // Opens the channel to the program while the interface's modules are still
 // loading, so its first calls find it ready: window.ventaloraBackend is a
-// promise of the program's "backend" object (src/bridge.ts takes it over).
+// promise of the program's "backend" object (src/backend/bridge.ts takes it over).
 // Outside the program there is no channel and the promise rejects.
 window.ventaloraBackend = new Promise(function (resolve, reject) {
   var transport = window.qt && window.qt.webChannelTransport

@@ -1,13 +1,19 @@
-// The commands as the interface knows them: names, modes, what each uses, the
-// argument keys with their kinds in decoding order, and which are built yet.
-// The contract below is written from the interface's side; every line of it
-// is checked through the dispatcher by what the call answers, so a renamed
-// or reordered key, a changed kind, a lost state check, a command moved to
-// the other mode or a body unplugged all fail here.
+// The commands as the interface knows them: its command map
+// (ui/src/backend/commands.ts) gives each command's name, mode, what it uses,
+// its argument keys with their kinds in decoding order, and whether it is
+// built yet. The map is read from the source tree, and every row of it is
+// checked through the dispatcher by what the call answers, so a command
+// missing on either side, a renamed or reordered key, a changed kind, a lost
+// state check, a command moved to the other mode or a body unplugged all
+// fail here.
 #include "app/commands/command_table.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,98 +35,120 @@ using namespace ventalora;
 using namespace ventalora::app;
 using nlohmann::json;
 
-struct Contract {
-  const char* name;
-  bool async;
-  const char* uses;  // "", "state", "state+events"
-  const char* args;  // "key:kind ..." in decoding order; a kind ending in '?' is optional
-  bool built;
-};
-
-constexpr bool kSync = false;
-constexpr bool kAsync = true;
-constexpr bool kBuilt = true;
-constexpr bool kNotYet = false;
-
-const Contract kContract[] = {
-    {"list_persons", kSync, "state", "", kBuilt},
-    {"create_person", kSync, "state",
-     "name:text heightCm:number? weightKg:number? birthYear:int32? gender:text? hrMax:int32? ftpWatts:int32? "
-     "units:text? primarySport:text?",
-     kBuilt},
-    {"update_person", kSync, "state",
-     "personId:text name:text avatarColor:text heightCm:number? weightKg:number? birthYear:int32? gender:text? "
-     "hrMax:int32? ftpWatts:int32? notes:text? units:text? primarySport:text?",
-     kBuilt},
-    {"delete_person", kSync, "state", "personId:text", kBuilt},
-    {"set_active_person", kSync, "state", "personId:text", kBuilt},
-    {"get_active_person", kSync, "state", "", kBuilt},
-    {"list_sessions", kSync, "state", "personId:text?", kBuilt},
-    {"get_session", kSync, "state", "sessionId:text", kBuilt},
-    {"get_session_readings", kSync, "state", "sessionId:text", kBuilt},
-    {"get_session_raw_samples", kSync, "state", "sessionId:text", kBuilt},
-    {"delete_session", kSync, "state", "sessionId:text", kBuilt},
-    {"update_session_name", kSync, "state", "sessionId:text name:text", kBuilt},
-    {"update_session_description", kSync, "state", "sessionId:text description:text", kBuilt},
-    {"update_session_protocol_config", kSync, "state", "sessionId:text protocolConfig:text", kBuilt},
-    {"save_session_rpe", kSync, "state", "sessionId:text rpeData:text", kBuilt},
-    {"export_session_csv", kSync, "state", "sessionId:text", kBuilt},
-    {"export_session_json", kSync, "state", "sessionId:text", kBuilt},
-    {"save_session_export", kAsync, "state", "sessionId:text format:text", kBuilt},
-    {"get_vo2master_settings", kSync, "state", "", kBuilt},
-    {"get_licenses_text", kSync, "", "", kBuilt},
-    {"start_preview_session", kAsync, "state+events", "recordRaw:bool?", kBuilt},
-    {"begin_recording", kAsync, "state", "activityType:text? protocolConfig:text?", kBuilt},
-    {"stop_preview", kAsync, "state+events", "", kBuilt},
-    {"stop_live", kAsync, "state+events", "", kBuilt},
-    {"get_metabolic_mode", kAsync, "state", "", kBuilt},
-    {"get_live_state", kAsync, "state", "", kBuilt},
-    {"start_demo_device", kAsync, "state+events", "deviceType:text", kBuilt},
-    {"stop_demo_device", kAsync, "", "deviceType:text", kBuilt},
-    {"stop_demo_all", kAsync, "", "", kBuilt},
-    {"get_demo_status", kAsync, "", "", kBuilt},
-    {"start_demo_preview", kAsync, "state+events", "", kBuilt},
-    {"scan_devices", kAsync, "state", "", kBuilt},
-    {"check_ble_available", kAsync, "state", "", kBuilt},
-    {"connect_device", kAsync, "state+events", "deviceId:text deviceType:text", kBuilt},
-    {"disconnect_device", kAsync, "state", "deviceId:text", kBuilt},
-    {"get_device_status", kAsync, "state", "", kBuilt},
-    {"get_kvx1_sensor_status", kAsync, "state", "", kBuilt},
-    {"debug_power_device", kAsync, "state", "", kBuilt},
-    {"export_ble_log", kAsync, "state+events", "", kBuilt},
-    {"start_calibration", kAsync, "state+events", "", kBuilt},
-    {"calibrate_power_meter", kAsync, "state", "", kBuilt},
-    {"get_vo2master_status", kAsync, "state", "", kBuilt},
-    {"update_vo2master_settings", kAsync, "state", "venturi:text mask:text", kBuilt},
-    {"set_trainer_target_power", kAsync, "state", "watts:int16", kBuilt},
-    {"set_trainer_free_ride", kAsync, "state", "", kBuilt},
-    {"stop_trainer_control", kAsync, "state", "", kBuilt},
-    {"check_ant_dongle", kAsync, "state", "", kBuilt},
-    {"scan_ant_devices", kAsync, "state", "", kBuilt},
-    {"connect_ant", kAsync, "state+events",
-     "wantPower:bool wantHr:bool powerDeviceNumber:int32? hrDeviceNumber:int32? attempt:int32?", kBuilt},
-    {"cancel_ant_connect", kAsync, "state", "attempt:int32?", kBuilt},
-    {"disconnect_ant", kAsync, "state", "deviceType:text", kBuilt},
-};
-
 struct Key {
   std::string key;
   std::string kind;  // text, bool, number, int32, int16
   bool optional;
 };
 
-std::vector<Key> keys_of(const Contract& c) {
-  std::vector<Key> out;
-  std::istringstream in(c.args);
-  std::string word;
-  while (in >> word) {
-    const auto colon = word.find(':');
-    std::string kind = word.substr(colon + 1);
-    const bool optional = kind.ends_with('?');
-    if (optional) kind.pop_back();
-    out.push_back({word.substr(0, colon), kind, optional});
+struct Contract {
+  std::string name;
+  bool async = false;
+  std::string uses;  // "", "state", "state+events"
+  std::vector<Key> keys;
+  bool built = true;
+};
+
+const char* const kInterfaceMap = VENTALORA_SOURCE_DIR "/ui/src/backend/commands.ts";
+
+// The text without its comments (a comment may hold anything, a row never
+// holds "//" or "/*").
+std::string without_comments(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+      out += '\n';
+    } else if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i);
+      if (i == std::string::npos) break;
+      ++i;
+    } else {
+      out += text[i];
+    }
   }
   return out;
+}
+
+// "key:kind" with "?" after an optional kind; texts separated by "|" are a text.
+std::optional<Key> key_of(const std::string& word) {
+  static const std::set<std::string> kinds{"text", "bool", "number", "int32", "int16"};
+  const auto colon = word.find(':');
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  Key key{word.substr(0, colon), word.substr(colon + 1), false};
+  if (key.kind.ends_with('?')) {
+    key.optional = true;
+    key.kind.pop_back();
+  }
+  if (key.kind.find('|') != std::string::npos) key.kind = "text";
+  if (!kinds.contains(key.kind)) return std::nullopt;
+  return key;
+}
+
+// "sync" or "async", then "state" or "state+events", then "unbuilt", each but the first optional.
+bool read_how(const std::string& how, Contract& c) {
+  std::istringstream in(how);
+  std::string word;
+  in >> word;
+  if (word != "sync" && word != "async") return false;
+  c.async = word == "async";
+  while (in >> word) {
+    if ((word == "state" || word == "state+events") && c.uses.empty() && c.built) {
+      c.uses = word;
+    } else if (word == "unbuilt" && c.built) {
+      c.built = false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct InterfaceMap {
+  std::vector<Contract> rows;
+  std::vector<std::string> faults;  // rows that could not be read
+};
+
+// The rows of `export const COMMANDS = { ... }`:  name: row('how', ['key:kind', ...], answer).
+InterfaceMap read_interface_map() {
+  InterfaceMap map;
+  std::ifstream file(kInterfaceMap, std::ios::binary);
+  if (!file) {
+    map.faults.push_back(std::string("cannot read ") + kInterfaceMap);
+    return map;
+  }
+  const std::string text = without_comments(std::string(std::istreambuf_iterator<char>(file), {}));
+  const auto begin = text.find("export const COMMANDS = {");
+  const auto end = begin == std::string::npos ? begin : text.find("\n}", begin);
+  if (end == std::string::npos) {
+    map.faults.push_back("no COMMANDS map");
+    return map;
+  }
+  const std::string block = text.substr(begin, end - begin);
+  std::size_t written = 0;
+  for (auto at = block.find("row("); at != std::string::npos; at = block.find("row(", at + 1)) ++written;
+  static const std::regex row(R"(([a-z0-9_]+):\s*row\(\s*'([^']*)'\s*,\s*\[([^\]]*)\])");
+  static const std::regex quoted(R"('([^']*)')");
+  for (std::sregex_iterator it(block.begin(), block.end(), row), last; it != last; ++it) {
+    Contract c;
+    c.name = (*it)[1];
+    if (!read_how((*it)[2], c)) map.faults.push_back(c.name + ": how '" + std::string((*it)[2]) + "'");
+    const std::string args = (*it)[3];
+    for (std::sregex_iterator w(args.begin(), args.end(), quoted); w != last; ++w) {
+      const auto key = key_of((*w)[1]);
+      if (!key) map.faults.push_back(c.name + ": argument '" + std::string((*w)[1]) + "'");
+      else c.keys.push_back(*key);
+    }
+    map.rows.push_back(std::move(c));
+  }
+  if (map.rows.size() != written) map.faults.push_back("a row not in the form name: row('how', [...], answer)");
+  return map;
+}
+
+const InterfaceMap& interface_map() {
+  static const InterfaceMap map = read_interface_map();
+  return map;
 }
 
 std::string expected_text(const std::string& kind) {
@@ -194,26 +222,45 @@ class ContractTest : public ::testing::Test {
   std::map<std::string, std::string> uses_;
 };
 
-TEST_F(ContractTest, TheProgramHasExactlyTheseCommands) {
-  std::set<std::string> expected;
-  for (const Contract& c : kContract) expected.insert(c.name);
+TEST(InterfaceMap, EveryRowReads) {
+  const InterfaceMap& map = interface_map();
+  EXPECT_EQ(map.faults, std::vector<std::string>{});
+  // Rows of each form are found: without arguments, with optional and
+  // required ones, and a choice of texts.
+  std::map<std::string, std::string> shapes;
+  for (const Contract& c : map.rows) {
+    std::string shape = std::string(c.async ? "async" : "sync") + "/" + c.uses;
+    for (const Key& k : c.keys) shape += " " + k.key + ":" + k.kind + (k.optional ? "?" : "");
+    shapes[c.name] = shape;
+  }
+  EXPECT_EQ(shapes["list_persons"], "sync/state");
+  EXPECT_EQ(shapes["get_licenses_text"], "sync/");
+  EXPECT_EQ(shapes["connect_ant"],
+            "async/state+events wantPower:bool wantHr:bool powerDeviceNumber:int32? hrDeviceNumber:int32? attempt:int32?");
+  EXPECT_EQ(shapes["disconnect_ant"], "async/state deviceType:text");
+}
+
+TEST_F(ContractTest, TheProgramHasExactlyTheInterfacesCommands) {
+  std::multiset<std::string> expected;
+  for (const Contract& c : interface_map().rows) expected.insert(c.name);
   std::multiset<std::string> actual;
   for (const CommandRow& row : command_table()) actual.insert(std::string(row.name));
-  EXPECT_EQ(actual, std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), expected.size()) << "a name twice in the map";
 }
 
 TEST_F(ContractTest, ModesAndWhatEachCommandUses) {
   const std::string state_missing = "state not managed for field `state` on command `";
-  for (const Contract& c : kContract) {
+  for (const Contract& c : interface_map().rows) {
     SCOPED_TRACE(c.name);
-    const json args = valid_prefix(keys_of(c), keys_of(c).size());
+    const json args = valid_prefix(c.keys, c.keys.size());
 
     // Without a runtime an async command cannot start; a sync one runs in place.
     AppContext bare;
     const test::Answer no_runtime = call(bare, c.name, args);
     if (c.async) {
-      EXPECT_EQ(no_runtime.text, "Command " + std::string(c.name) + " could not start: no async runtime");
-    } else if (*c.uses != '\0') {
+      EXPECT_EQ(no_runtime.text, "Command " + c.name + " could not start: no async runtime");
+    } else if (!c.uses.empty()) {
       EXPECT_TRUE(no_runtime.text.starts_with(state_missing + c.name + "`")) << no_runtime.text;
     } else {
       EXPECT_TRUE(no_runtime.ok) << no_runtime.text;
@@ -223,7 +270,7 @@ TEST_F(ContractTest, ModesAndWhatEachCommandUses) {
     AppContext no_state = full_context();
     no_state.state.reset();
     const test::Answer stateless = call(no_state, c.name, args);
-    EXPECT_EQ(stateless.text.starts_with(state_missing), *c.uses != '\0') << stateless.text;
+    EXPECT_EQ(stateless.text.starts_with(state_missing), !c.uses.empty()) << stateless.text;
 
     // With everything at hand, the body gets what its command uses.
     AppContext full = full_context();
@@ -236,11 +283,11 @@ TEST_F(ContractTest, ModesAndWhatEachCommandUses) {
 
 TEST_F(ContractTest, ArgumentKeysKindsAndDecodingOrder) {
   AppContext ctx = full_context();
-  for (const Contract& c : kContract) {
-    const std::vector<Key> keys = keys_of(c);
+  for (const Contract& c : interface_map().rows) {
+    const std::vector<Key>& keys = c.keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const Key& k = keys[i];
-      SCOPED_TRACE(std::string(c.name) + " " + k.key);
+      SCOPED_TRACE(c.name + " " + k.key);
       const std::string refusal = "invalid args `" + k.key + "` for command `" + c.name + "`: ";
 
       // A value no kind takes is refused at this key, naming the kind; the
@@ -267,19 +314,19 @@ TEST_F(ContractTest, ArgumentKeysKindsAndDecodingOrder) {
 
 TEST_F(ContractTest, CommandsNotBuiltYetAnswerSoOnceTheirArgumentsDecode) {
   AppContext ctx = full_context();
-  for (const Contract& c : kContract) {
+  for (const Contract& c : interface_map().rows) {
     SCOPED_TRACE(c.name);
     const auto row = std::ranges::find(command_table(), std::string_view(c.name), &CommandRow::name);
     ASSERT_NE(row, command_table().end());
     EXPECT_EQ(row->has_body(), c.built);
     if (c.built) continue;  // their behaviour is tested with their area
-    const std::vector<Key> keys = keys_of(c);
+    const std::vector<Key>& keys = c.keys;
     test::CallRecorder rec;
     invoke_handler(ctx, c.name, valid_prefix(keys, keys.size()).dump(), rec.responder());
     const auto answers = rec.wait_for(1);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].ok);
-    EXPECT_EQ(answers[0].text, "Command " + std::string(c.name) + " is not available yet");
+    EXPECT_EQ(answers[0].text, "Command " + c.name + " is not available yet");
   }
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import type { DownloadEvent, UpdateHandle } from '../frame/programCalls'
-import { i18n } from '../frame/locale'
+import type { DownloadEvent, UpdateHandle } from '../backend/programCalls'
+import { i18n } from '../ground/locale'
 import { UPDATE_CHANNEL_KEY } from '../settings/updates'
 import { createUpdateFlow, type UpdateCalls } from './updateFlow'
 

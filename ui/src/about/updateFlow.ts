@@ -3,8 +3,8 @@
 import { reactive } from 'vue'
 import {
   checkForUpdate, downloadAndInstall, restartApp, type DownloadEvent, type UpdateHandle,
-} from '../frame/programCalls'
-import { formatNumber } from '../frame/format'
+} from '../backend/programCalls'
+import { formatNumber } from '../ground/format'
 import { storedUpdateChannel } from '../settings/updates'
 
 export type UpdatePhase = 'idle' | 'checking' | 'available' | 'downloading' | 'uptodate' | 'error'

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
-import { i18n } from '../frame/locale'
+import { i18n } from '../ground/locale'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
 import { createDeviceState, deviceState } from '../devices/deviceState'
 import { resetCalibrationLog } from './calibrationLog'

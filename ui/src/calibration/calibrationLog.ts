@@ -1,6 +1,6 @@
 // Calibration in the device log: what was started, how it ended, and the
 // back end's own "calibration-log" record of a success.
-import { listenEvent } from '../frame/backend'
+import { listenEvent } from '../backend/door'
 import { logDevice } from '../devices/deviceLog'
 
 let listening = false
@@ -10,11 +10,9 @@ export function followCalibrationLog(): void {
   if (listening) return
   listening = true
   try {
-    listenEvent('calibration-log', (payload) => {
-      const record = (payload ?? {}) as Record<string, unknown>
-      if (typeof record.status !== 'string') return
-      const at = typeof record.timestamp === 'string' ? ` (${record.timestamp})` : ''
-      logDevice(`Calibration ${record.status}${at}`)
+    listenEvent('calibration-log', ({ status, timestamp }) => {
+      const at = typeof timestamp === 'string' ? ` (${timestamp})` : ''
+      logDevice(`Calibration ${status}${at}`)
     })
   } catch {
     listening = false

@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
-import { i18n, loadLocaleMessages } from '../frame/locale'
-import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
+import { i18n, loadLocaleMessages } from '../ground/locale'
+import { fakeBackend, mountAt, personJson, vo2masterStatus } from '../testing/fakeBackend'
 import { createDeviceState, deviceState } from '../devices/deviceState'
 import { resetDeviceModule, stopScanning } from '../devices/scan'
 import { personsStore, type Person } from '../persons/personsStore'
@@ -26,7 +26,7 @@ function backend(extra: Record<string, (args: Record<string, unknown>) => unknow
   return fakeBackend({
     scan_devices: () => { throw 'Bluetooth adapter not found' },
     check_ant_dongle: () => false,
-    start_demo_device: () => null,
+    start_demo_device: () => true,
     start_demo_preview: () => null,
     get_metabolic_mode: () => ({ id: 'calibre', label: 'Calibre' }),
     begin_recording: () => 'session-9',
@@ -172,7 +172,7 @@ describe('dashboard', () => {
   it('runs a protocol through preview, recording, stop and the saved dialog', async () => {
     const fake = backend()
     await mountAt(Dashboard, '/')
-    // The frame holds the saved dialog beside the screen.
+    // The shell holds the saved dialog beside the screen.
     await mountAt(SessionSavedDialog, '/')
     await preview('rmr', 'rest')
     expect(q('[data-testid="bar-phase"]')?.textContent).toBe('Preview')
@@ -240,7 +240,7 @@ describe('dashboard', () => {
   it.each(['spiro', 'Vo2Master'])('a lost analyser reported as "%s" clears it and the VO2 Master status', async (payload) => {
     const fake = backend()
     Object.assign(deviceState, { spiroConnected: true, spiroDeviceType: 'Vo2Master', spiroDeviceId: 'C0:FF:EE:00:00:02' })
-    vo2masterStore.status = { calibrationStatus: 'valid' }
+    vo2masterStore.status = vo2masterStatus({ calibrationStatus: 'valid' })
     await mountAt(Dashboard, '/')
     fake.emit('device-disconnected', payload)
     await flushPromises()

@@ -4,7 +4,7 @@
 import { afterEach, expect, it } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { defineComponent, h, nextTick, ref } from 'vue'
-import { i18n } from '../frame/locale'
+import { i18n } from '../ground/locale'
 import { fakeBackend } from '../testing/fakeBackend'
 import { createDeviceState, deviceState } from '../devices/deviceState'
 import { stopScanning } from '../devices/scan'

@@ -1,19 +1,18 @@
-// The dashboard's parts that its idle view does not draw: the dialogs, the
-// recording bar, the protocol runner and the live view. Each loads as a
-// module of its own, so a start compiles only what its first screen shows.
+// The dashboard's parts that its idle view does not draw: the dialogs (the
+// device cards' own among them), the recording bar, the protocol runner and
+// the live view. Each loads as a module of its own, so a start compiles only
+// what its first screen shows.
 // preloadDeferredParts() loads them all once that screen is up, so each
 // draws at once, in the same tick, when it first opens.
 import { defineAsyncComponent } from 'vue'
+import { DevicePicker, PowerDiagnosticDialog, Vo2MasterSettingsDialog } from '../devices/deferredDialogs'
 
 export const CalibrationModal = defineAsyncComponent(() => import('../calibration/CalibrationModal.vue'))
-export const SessionStartDialog = defineAsyncComponent(() => import('../protocols/SessionStartDialog.vue'))
+export const SessionStartDialog = defineAsyncComponent(() => import('../live/SessionStartDialog.vue'))
 export const MetricsPanel = defineAsyncComponent(() => import('../live/tiles/MetricsPanel.vue'))
 export const ProtocolRunner = defineAsyncComponent(() => import('../live/ProtocolRunner.vue'))
 export const RecordingBar = defineAsyncComponent(() => import('../live/RecordingBar.vue'))
 export const RpePrompt = defineAsyncComponent(() => import('../live/RpePrompt.vue'))
-export const DevicePicker = defineAsyncComponent(() => import('../devices/DevicePicker.vue'))
-export const PowerDiagnosticDialog = defineAsyncComponent(() => import('../devices/PowerDiagnosticDialog.vue'))
-export const Vo2MasterSettingsDialog = defineAsyncComponent(() => import('../devices/Vo2MasterSettingsDialog.vue'))
 
 // An async wrapper keeps the component its own loader brought in and draws
 // it synchronously from then on; loading a module by any other way still

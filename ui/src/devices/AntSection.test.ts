@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { i18n, setLocale } from '../frame/locale'
+import { i18n, setLocale } from '../ground/locale'
 import { fakeBackend } from '../testing/fakeBackend'
 import { createDeviceState, deviceState, type AntDeviceEntry } from './deviceState'
 import { resetDeviceModule } from './scan'

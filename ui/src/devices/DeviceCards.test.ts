@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
-import { i18n } from '../frame/locale'
+import { i18n } from '../ground/locale'
 import { fakeBackend } from '../testing/fakeBackend'
 import { createDeviceState, deviceState } from './deviceState'
 import { resetDeviceModule, stopScanning } from './scan'

@@ -239,8 +239,8 @@ describe('connecting ANT+', () => {
 
 describe('stream events', () => {
   it.each([
-    ['power', { powerDeviceName: 'Wahoo #6789', antPowerDeviceName: 'Wahoo #6789', hrDeviceName: 'ANT+ Heart Rate' }],
-    ['hr', { hrDeviceName: 'Wahoo #6789', powerDeviceName: 'ANT+ Power Meter' }],
+    ['power' as const, { powerDeviceName: 'Wahoo #6789', antPowerDeviceName: 'Wahoo #6789', hrDeviceName: 'ANT+ Heart Rate' }],
+    ['hr' as const, { hrDeviceName: 'Wahoo #6789', powerDeviceName: 'ANT+ Power Meter' }],
   ])('an identity of %s names that card only', async (kind, fields) => {
     backend()
     await connectAnt(true, true)

@@ -3,7 +3,8 @@
 // time-out and hint, and what the stream events change. Each kind has a link
 // that says which device its stream is bound to and how far it got.
 import { reactive } from 'vue'
-import { invokeCommand } from '../frame/backend'
+import { invokeCommand } from '../backend/door'
+import type { AntDeviceIdentity } from '../backend/liveRecords'
 import { deviceState, type AntDeviceEntry } from './deviceState'
 import { logDevice, markUserConnected } from './deviceLog'
 
@@ -64,9 +65,7 @@ export async function startAntSearch(): Promise<void> {
   deviceState.antScanning = true
   deviceState.antScannedDevices = []
   try {
-    const answer = await invokeCommand('scan_ant_devices')
-    const list = (typeof answer === 'string' ? JSON.parse(answer) : answer) as AntDeviceEntry[]
-    if (!Array.isArray(list)) throw new Error('The ANT+ device list is no list')
+    const list = await invokeCommand('scan_ant_devices')
     deviceState.antScannedDevices = list
     deviceState.antDongleAvailable = true
     logDevice(`ANT+ scan: ${list.length} device(s) found`)
@@ -195,10 +194,8 @@ function cardShowsLink(kind: AntKind): boolean {
 }
 
 /** "ant-device-identity": the device of a running stream told its name. */
-export function applyAntIdentity(payload: unknown): void {
-  const identity = (payload ?? {}) as Record<string, unknown>
+export function applyAntIdentity(identity: AntDeviceIdentity): void {
   const kind = identity.deviceType
-  if (typeof identity.name !== 'string' || (kind !== 'power' && kind !== 'hr')) return
   const link = antLinks[kind]
   if (link.state !== 'streaming') return
   const shown = cardShowsLink(kind)
@@ -215,7 +212,7 @@ export function applyAntIdentity(payload: unknown): void {
  *  stick is still there is asked again: the devices around it are searched
  *  anew, or the stale list goes with the stick. Returns the kind whose shown
  *  values are gone, or null. */
-export function applyAntDisconnected(payload: unknown): AntKind | null {
+export function applyAntDisconnected(payload: string): AntKind | null {
   if (payload !== 'power' && payload !== 'hr') return null
   const kind: AntKind = payload
   const link = antLinks[kind]

@@ -1,6 +1,6 @@
 // The three device switches of the settings page: each sets the device
 // state's flag and stores "true" or "false" under its key.
-import { writeSetting } from '../frame/storage'
+import { writeSetting } from '../ground/storage'
 import { BLE_DEBUG_KEY, DEMO_MODE_KEY, RAW_STREAM_KEY, deviceState } from './deviceState'
 import { stopAllDemoDevices } from './scan'
 

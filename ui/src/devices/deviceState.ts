@@ -1,29 +1,19 @@
 // What the interface believes about its devices. The three switches come from
 // local storage; everything else starts empty and is filled at run time.
 import { reactive } from 'vue'
-import { readSetting } from '../frame/storage'
+import type { AntDeviceInfo, DeviceInfo } from '../backend/deviceRecords'
+import { readSetting } from '../ground/storage'
 
 export const DEMO_MODE_KEY = 'ventalora.demoModeEnabled'
 export const BLE_DEBUG_KEY = 'ventalora.bleDebugEnabled'
 export const RAW_STREAM_KEY = 'ventalora.recordRawStream'
 
-export interface DeviceEntry {
-  id: string
-  name: string
-  deviceType: string
-  rssi: number | null
-  isDemo?: boolean
-  hasFtms?: boolean
-  [key: string]: unknown
-}
+/** A device the picker offers: a Bluetooth device a scan found, or a demo device. */
+export type DeviceEntry = Pick<DeviceInfo, 'id' | 'name' | 'rssi'> &
+  Partial<Omit<DeviceInfo, 'id' | 'name' | 'rssi' | 'deviceType'>> & { deviceType: string; isDemo?: boolean }
 
-export interface AntDeviceEntry {
-  deviceId: number
-  deviceType: number
-  deviceTypeName: string
-  transmissionType: number
-  manufacturerName: string | null
-}
+/** An ANT+ device a search found. */
+export type AntDeviceEntry = AntDeviceInfo
 
 export function createDeviceState() {
   return {

@@ -1,15 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
-import { i18n } from '../frame/locale'
+import { i18n } from '../ground/locale'
 import { fakeBackend } from '../testing/fakeBackend'
 import { createDeviceState, deviceState } from './deviceState'
-import { KVX1_POLL_MS, kvx1Label, kvx1Tone, kvx1Tooltip, type Kvx1SensorStatus } from './kvx1Status'
+import { KVX1_POLL_MS, kvx1Label, kvx1Tone, kvx1Tooltip, type Kvx1Reading } from './kvx1Status'
 import Kvx1StatusBadge from './Kvx1StatusBadge.vue'
 
 enableAutoUnmount(afterEach)
 
-const status = (flags: number, fwState: number, warmupPct = 40): Kvx1SensorStatus => ({ warmupPct, flags, fwState })
-const label = (s: Kvx1SensorStatus) => {
+const status = (flags: number, fwState: number, warmupPct = 40): Kvx1Reading => ({ warmupPct, flags, fwState })
+const label = (s: Kvx1Reading) => {
   const { key, params } = kvx1Label(s)
   return params ? i18n.global.t(key, params) : i18n.global.t(key)
 }
@@ -61,7 +61,7 @@ describe('KVX-1 badge', () => {
     await vi.advanceTimersByTimeAsync(KVX1_POLL_MS)
     expect(wrapper.find('[data-testid="kvx1-badge"]').text()).toBe('KVX-1 · Warmup 40%')
 
-    answer = JSON.stringify({ warmupPct: 100, flags: 0, fwState: 1 })
+    answer = { warmupPct: 100, flags: 0, fwState: 1 }
     await vi.advanceTimersByTimeAsync(KVX1_POLL_MS)
     expect(wrapper.find('[data-testid="kvx1-badge"]').text()).toBe('KVX-1 · Streaming')
     expect(wrapper.find('[data-testid="kvx1-badge"]').attributes('data-tone')).toBe('success')

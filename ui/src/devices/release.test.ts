@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createDeviceState, deviceState } from './deviceState'
-import { fakeBackend } from '../testing/fakeBackend'
+import { fakeBackend, vo2masterStatus } from '../testing/fakeBackend'
 import { connectDevice, resetDeviceModule, scanDevices, stopScanning } from './scan'
 import { releaseAnalyser, releaseHeartRate, releasePower } from './release'
 import { antLinks, connectAnt, resetAntLinks } from './ant'
@@ -18,7 +18,7 @@ function backend() {
     connect_device: ({ deviceId }) => JSON.stringify({ id: deviceId, ...DEVICES[deviceId as string], connected: true }),
     disconnect_device: () => null,
     stop_trainer_control: () => { throw 'No FTMS smart trainer connected' },
-    start_demo_device: () => null,
+    start_demo_device: () => true,
     stop_demo_device: () => null,
     get_vo2master_status: () => null,
     connect_ant: () => null,
@@ -60,7 +60,7 @@ describe('Disconnect buttons let go of the device their card shows', () => {
     expect(sent(fake).at(-1)).toEqual(['disconnect_device', { deviceId: 'PM:01' }])
     expect(deviceState).toMatchObject({ powerConnected: false, powerDeviceId: null })
 
-    vo2masterStore.status = { calibrationStatus: 'valid' }
+    vo2masterStore.status = vo2masterStatus({ calibrationStatus: 'valid' })
     await releaseAnalyser()
     expect(sent(fake).at(-1)).toEqual(['disconnect_device', { deviceId: 'KV:01' }])
     expect(deviceState).toMatchObject({ spiroConnected: false, spiroDeviceType: null, spiroDeviceId: null, availableDevices: [] })
@@ -106,7 +106,7 @@ describe('Disconnect buttons let go of the device their card shows', () => {
 
   it('a refused disconnect still clears the card', async () => {
     fakeBackend({
-      connect_device: () => JSON.stringify({ name: 'Strap' }),
+      connect_device: () => JSON.stringify({ id: 'HR:01', name: 'Strap' }),
       disconnect_device: () => { throw 'Failed to disconnect: gone' },
     })
     await connectDevice('HR:01', 'HeartRate')

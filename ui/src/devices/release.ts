@@ -4,7 +4,7 @@
 // closed. A disconnect is a choice by hand: like a connect by hand it ends the
 // automatic connection, which would otherwise take the device back at the
 // next scan.
-import { invokeCommand } from '../frame/backend'
+import { invokeCommand } from '../backend/door'
 import { cardShowsAnt, disconnectAnt } from './ant'
 import { deviceState } from './deviceState'
 import { markUserConnected } from './deviceLog'
@@ -22,6 +22,15 @@ export async function releaseAnalyser(): Promise<void> {
   Object.assign(deviceState, {
     spiroConnected: false, spiroDeviceType: null, spiroDeviceName: null, spiroDeviceId: null, spiroSerial: null,
     spiroBattery: null, availableDevices: [],
+  })
+  clearVo2MasterStatus()
+}
+
+/** The analyser's breaths ended ("device-disconnected" with "spiro"): it
+ *  is no longer connected, the offered list and the VO2 Master status go. */
+export function forgetLostAnalyser(): void {
+  Object.assign(deviceState, {
+    spiroConnected: false, spiroDeviceType: null, spiroDeviceName: null, spiroDeviceId: null, availableDevices: [],
   })
   clearVo2MasterStatus()
 }

@@ -20,7 +20,7 @@ function noAdapter(extra: Record<string, (args: Record<string, unknown>) => unkn
   return fakeBackend({
     scan_devices: () => { throw 'Bluetooth adapter not found' },
     check_ant_dongle: () => false,
-    start_demo_device: () => null,
+    start_demo_device: () => true,
     stop_demo_device: () => null,
     stop_demo_all: () => null,
     ...extra,
@@ -100,7 +100,7 @@ describe('scan loop', () => {
     const fake = fakeBackend({
       scan_devices: () => JSON.stringify([STRAP]),
       check_ant_dongle: () => false,
-      start_demo_device: () => null,
+      start_demo_device: () => true,
     })
     await connectDevice('demo-spiro', 'Calibre')
     await scanDevices()
@@ -157,7 +157,7 @@ describe('connecting', () => {
     fakeBackend({
       connect_device: () => {
         if (fail) throw 'Device not found'
-        return JSON.stringify({ name: 'KVX1', serialNumber: null })
+        return JSON.stringify({ id: KVX.id, name: 'KVX1', serialNumber: null, battery: null })
       },
     })
     await connectDevice(KVX.id, 'Kvx1')
@@ -352,7 +352,7 @@ describe('automatic connection', () => {
     const fake = fakeBackend({
       check_ant_dongle: () => false,
       scan_devices: () => JSON.stringify(around),
-      connect_device: () => JSON.stringify({ name: 'Strap' }),
+      connect_device: () => JSON.stringify(STRAP),
     })
     await scanDevices()
     around = [STRAP]

@@ -9,7 +9,8 @@
 // is simply tried again at the loop's next turn. A smart trainer (a power
 // device offering the Fitness Machine service) is offered but never connected
 // by itself: taking control of a trainer is the user's choice.
-import { invokeCommand } from '../frame/backend'
+import { invokeCommand } from '../backend/door'
+import type { DeviceInfo } from '../backend/deviceRecords'
 import { deviceState, type DeviceEntry } from './deviceState'
 import { antScanStep, clearOtherSources } from './ant'
 import { hasUserConnected, logDevice, markUserConnected, resetUserConnected } from './deviceLog'
@@ -20,7 +21,7 @@ export { connectAnt } from './ant'
 
 export const RESCAN_INTERVAL_MS = 4000
 
-type DemoKind = 'spiro' | 'hr' | 'power'
+type DemoKind = 'analyser' | 'hr' | 'power'
 
 interface DemoDevice {
   entry: DeviceEntry
@@ -28,7 +29,7 @@ interface DemoDevice {
 }
 
 export const DEMO_DEVICES: Record<DemoKind, DemoDevice> = {
-  spiro: {
+  analyser: {
     entry: { id: 'demo-spiro', name: 'Demo VO2 Analyzer', deviceType: 'Calibre', rssi: -30, isDemo: true },
     backendType: 'calibre',
   },
@@ -42,7 +43,7 @@ export const DEMO_DEVICES: Record<DemoKind, DemoDevice> = {
   },
 }
 
-const DEMO_KINDS: DemoKind[] = ['spiro', 'hr', 'power']
+const DEMO_KINDS: DemoKind[] = ['analyser', 'hr', 'power']
 
 // Module values, not shown.
 let lastScanFailed = false
@@ -65,7 +66,7 @@ export const isPowerType = (type: string) => type === 'CyclingPower' || type ===
 export const isDemoId = (id: string) => id.startsWith('demo-')
 
 function demoConnected(kind: DemoKind): boolean {
-  return kind === 'spiro' ? deviceState.demoCalibre : kind === 'hr' ? deviceState.demoHr : deviceState.demoPower
+  return kind === 'analyser' ? deviceState.demoCalibre : kind === 'hr' ? deviceState.demoHr : deviceState.demoPower
 }
 
 function demoEntries(): DeviceEntry[] {
@@ -73,17 +74,11 @@ function demoEntries(): DeviceEntry[] {
   return DEMO_KINDS.filter((k) => !demoConnected(k)).map((k) => ({ ...DEMO_DEVICES[k].entry }))
 }
 
-function parseDeviceList(text: unknown): DeviceEntry[] {
-  const list = typeof text === 'string' ? JSON.parse(text) : text
-  if (!Array.isArray(list)) throw new Error('The device list is no list')
-  return list as DeviceEntry[]
-}
-
 async function scanBody(quiet: boolean): Promise<void> {
   deviceState.scanError = null
   let scanned: DeviceEntry[] = []
   try {
-    scanned = parseDeviceList(await invokeCommand('scan_devices'))
+    scanned = await invokeCommand('scan_devices')
     lastScanFailed = false
     deviceState.bleAvailable = true
     successfulScans++
@@ -126,10 +121,10 @@ function autoConnect(): void {
   if (hasUserConnected()) return
   const real = deviceState.availableDevices.filter((d) => !d.isDemo && !isDemoId(d.id))
   if (!deviceState.spiroConnected) {
-    const spiro = real.find((d) => isSpiroType(d.deviceType))
-    if (spiro) {
-      logDevice(`Auto-connecting VO2: ${spiro.name}`)
-      void connectDevice(spiro.id, spiro.deviceType, true)
+    const analyser = real.find((d) => isSpiroType(d.deviceType))
+    if (analyser) {
+      logDevice(`Auto-connecting VO2: ${analyser.name}`)
+      void connectDevice(analyser.id, analyser.deviceType, true)
     }
   }
   if (!deviceState.hrConnected) {
@@ -175,7 +170,7 @@ export function stopScanning(): void {
   rescanTimer = undefined
 }
 
-function markAnalyser(id: string, type: string, info: Record<string, unknown>): void {
+function markAnalyser(id: string, type: string, info: DeviceInfo): void {
   const lower = type.toLowerCase()
   deviceState.spiroDeviceId = id
   deviceState.demoCalibre = false
@@ -203,7 +198,7 @@ async function connectDemo(id: string): Promise<void> {
   logDevice(`Connecting demo ${backendType}...`)
   try {
     await invokeCommand('start_demo_device', { deviceType: backendType })
-    if (kind === 'spiro') {
+    if (kind === 'analyser') {
       Object.assign(deviceState, {
         demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: 'Demo VO2 Analyzer', spiroDeviceId: null,
         spiroSerial: 'DEMO-0001', spiroBattery: 100,
@@ -238,8 +233,7 @@ export async function connectDevice(deviceId: string, deviceType: string, automa
   deviceState.isConnecting = true
   logDevice(`Connecting to ${deviceType} device ${deviceId.slice(0, 8)}...`)
   try {
-    const answer = await invokeCommand('connect_device', { deviceId, deviceType })
-    const info = (typeof answer === 'string' ? JSON.parse(answer) : answer) as Record<string, unknown>
+    const info = await invokeCommand('connect_device', { deviceId, deviceType })
     logDevice(`Connected: ${info.name}`)
     if (isSpiroType(deviceType)) {
       markAnalyser(deviceId, deviceType, info)
@@ -266,7 +260,7 @@ export async function connectDevice(deviceId: string, deviceType: string, automa
 }
 
 function clearDemoFields(kind: DemoKind): void {
-  if (kind === 'spiro') {
+  if (kind === 'analyser') {
     Object.assign(deviceState, {
       demoCalibre: false, spiroConnected: false, spiroDeviceType: null, spiroDeviceName: null, spiroSerial: null,
       spiroBattery: null,

@@ -4,7 +4,7 @@
 // is picked, and a Bluetooth device's record is let go in the back end, so
 // back end and card agree. Followed for the page's whole life, also during a
 // recording, when the cards are not shown.
-import { listenEvent } from '../frame/backend'
+import { listenEvent } from '../backend/door'
 import { applyAntDisconnected } from './ant'
 import { deviceState } from './deviceState'
 import { logDevice } from './deviceLog'
@@ -12,7 +12,7 @@ import { disconnectDevice } from './scan'
 
 /** "device-disconnected" with "hr" or "power": the card's Bluetooth device
  *  of that kind was lost. ("spiro", the analyser, is the dashboard's.) */
-export function applySensorLost(payload: unknown): void {
+export function applySensorLost(payload: string): void {
   if (payload === 'hr' && deviceState.hrDeviceId !== null) {
     const id = deviceState.hrDeviceId
     logDevice(`Heart-rate monitor lost: ${deviceState.hrDeviceName ?? id}`)

@@ -1,12 +1,11 @@
 import { describe, expect, it } from 'vitest'
-import { i18n } from '../frame/locale'
-import type { Vo2MasterStatus } from './vo2master'
-import { calibrationLook, issueLines, messageText, mismatchLines, stateText, type Translator } from './vo2masterText'
+import { i18n } from '../ground/locale'
+import { calibrationLook, issueLines, messageText, mismatchLines, stateText, type StatusView, type Translator } from './vo2masterText'
 
 const g = i18n.global
 const tr: Translator = { t: (key, params) => (params ? g.t(key, params) : g.t(key)), te: (key) => g.te(key) }
 
-const base: Vo2MasterStatus = { venturiCode: 1, maskCode: 3, venturiEcho: null, maskEcho: null, reportingModeEcho: null }
+const base: StatusView = { venturiCode: 1, maskCode: 3, venturiEcho: null, maskEcho: null, reportingModeEcho: null }
 
 describe('VO2 Master message text', () => {
   it.each([
@@ -45,7 +44,7 @@ describe('VO2 Master issue lines', () => {
       ['The device reports different settings than the app sent']],
     ['a mismatch with its lines', { referenceIssues: ['settings_mismatch'], venturiEcho: 4 }, ['Venturi: device Resting (R), app CPET']],
   ])('%s', (_, extra, lines) => {
-    expect(issueLines({ ...base, ...extra } as Vo2MasterStatus, tr)).toEqual(lines)
+    expect(issueLines({ ...base, ...extra }, tr)).toEqual(lines)
   })
 })
 

@@ -2,7 +2,26 @@
 // the device reports against the ones the program sent, and the reference
 // issues that the recording controls list.
 import { useI18n } from 'vue-i18n'
-import { MASK_NAMES, VENTURI_NAMES, type Vo2MasterMessage, type Vo2MasterStatus } from './vo2master'
+import { MASK_NAMES, VENTURI_NAMES } from './vo2master'
+
+/** What the texts read of a message: a text that is missing or empty gives way to the code. */
+export interface MessageView {
+  code: number
+  text?: string | null
+}
+
+/** What the texts read of a VO2 Master status (a `Vo2MasterStatus` is one);
+ *  a value they do not know reads as unknown. */
+export interface StatusView {
+  calibrationStatus?: string | null
+  lastMessage?: MessageView | null
+  referenceIssues?: readonly string[]
+  venturiCode?: number
+  maskCode?: number
+  venturiEcho?: number | null
+  maskEcho?: number | null
+  reportingModeEcho?: number | null
+}
 
 /** The message lookup of vue-i18n, with the "has this key" test. */
 export interface Translator {
@@ -17,7 +36,7 @@ export function useTranslator(): Translator {
 }
 
 /** The interface's translation of the code, else the back end's text, else "Device code {code}". */
-export function messageText(message: Vo2MasterMessage, { t, te }: Translator): string {
+export function messageText(message: MessageView, { t, te }: Translator): string {
   const key = `vo2master.errors.${message.code}`
   if (te(key)) return t(key)
   if (typeof message.text === 'string' && message.text !== '') return message.text
@@ -32,7 +51,7 @@ function sizeText(code: number, names: readonly string[], group: string, { t }: 
 const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v)
 
 /** The differences between what the device echoed and what the program sent. */
-export function mismatchLines(status: Vo2MasterStatus, tr: Translator): string[] {
+export function mismatchLines(status: StatusView, tr: Translator): string[] {
   const lines: string[] = []
   const { venturiEcho, venturiCode, maskEcho, maskCode, reportingModeEcho } = status
   if (isNumber(venturiEcho) && venturiEcho !== venturiCode) {
@@ -52,7 +71,7 @@ export function mismatchLines(status: Vo2MasterStatus, tr: Translator): string[]
 }
 
 /** One line per reference issue, in the order the back end gave them. */
-export function issueLines(status: Vo2MasterStatus, tr: Translator): string[] {
+export function issueLines(status: StatusView, tr: Translator): string[] {
   const out: string[] = []
   for (const word of status.referenceIssues ?? []) {
     if (word === 'fatal_message' && status.lastMessage) {
@@ -76,13 +95,13 @@ export function stateText(deviceState: string, { t, te }: Translator): string {
 
 export type CalibrationLook = 'valid' | 'calibrating' | 'invalid' | 'unknown'
 
-export function calibrationLook(status: Vo2MasterStatus): CalibrationLook {
+export function calibrationLook(status: StatusView): CalibrationLook {
   const c = status.calibrationStatus
   return c === 'valid' || c === 'calibrating' || c === 'invalid' ? c : 'unknown'
 }
 
 /** The issue texts that keep a VO2 Master from serving as a reference; without
  *  any status, the firmware and the calibration are unknown. */
-export function vo2MasterIssueTexts(status: Vo2MasterStatus | null, tr: Translator): string[] {
+export function vo2MasterIssueTexts(status: StatusView | null, tr: Translator): string[] {
   return issueLines(status ?? { referenceIssues: ['firmware_unknown', 'calibration_unknown'] }, tr)
 }

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
-import { i18n, loadLocaleMessages } from '../frame/locale'
-import { followStoreFailures, storeFailureState } from '../frame/storeFailures'
-import { toastState } from '../frame/toast'
+import { i18n, loadLocaleMessages } from '../ground/locale'
+import { followStoreFailures, storeFailureState } from './storeFailures'
+import { toastState } from '../ground/toast'
 import { liveSession, resetLiveSessionState } from './liveSession'
 import RecordingBar from './RecordingBar.vue'
 

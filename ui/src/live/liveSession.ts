@@ -17,14 +17,21 @@
 //   liveSession.current*         latest values (null when unknown or not finite).
 // Writers: applyReading, replaceHistory (the report's replay), resetLiveSession.
 import { shallowReactive } from 'vue'
+import type { CyclingDynamics, LiveReading, MetabolicMode } from '../backend/liveRecords'
+import type { RpeEntry } from '../backend/sessionRecords'
+import { finiteOrNull } from '../ground/numbers'
 import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
-import type { HistoryPoint as DrawnPoint } from './tiles/historyPoint'
+import type { HistoryPoint as DrawnPoint } from './historyPoint'
 
 export type SessionPhase = 'idle' | 'preview' | 'recording'
 export type ActivityType = 'cycling' | 'running' | 'rest' | 'general'
 
-/** The payload of "breath-data" as it arrives; any key may be missing or null. */
-export type LiveReading = Partial<Record<string, unknown>>
+export type { CyclingDynamics, MetabolicMode } from '../backend/liveRecords'
+export type { RpeEntry } from '../backend/sessionRecords'
+
+/** A breath as the store takes it in: the keys of a "breath-data" reading
+ *  (or a stored breath's volume); any may be missing, null or not finite. */
+export type BreathInput = { readonly [K in keyof LiveReading]?: unknown } & { readonly breathVolumeMl?: unknown }
 
 /** One breath as the interface keeps it: what the tiles and the chart read,
  *  and the values before smoothing and the gas fractions. */
@@ -44,25 +51,9 @@ export interface HistoryPoint extends DrawnPoint {
   feCo2Pct: number | null
 }
 
-export interface RpeEntry {
-  second: number
-  value: number
-  stageIndex?: number
-  stageName?: string
-}
-
 export interface RpeCue {
   stageIndex: number
   stageName: string
-}
-
-export interface MetabolicMode {
-  id: string
-  label: string
-}
-
-export interface CyclingDynamics {
-  [key: string]: number | boolean | null
 }
 
 function initialState() {
@@ -126,16 +117,11 @@ export function resetLiveSessionState(): void {
   repeatCount = 0
 }
 
-/** A finite number, or null for anything else (null, NaN, text, missing). */
-export function finiteOrNull(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null
-}
-
 const orZero = (value: unknown) => finiteOrNull(value) ?? 0
 
 /** One "breath-data" payload as a history point; `elapsedSeconds` stands in
  *  for a reading without a second. */
-export function historyPoint(reading: LiveReading, elapsedSeconds: number): HistoryPoint {
+export function historyPoint(reading: BreathInput, elapsedSeconds: number): HistoryPoint {
   const r = reading
   return {
     second: finiteOrNull(r.second) ?? elapsedSeconds,
@@ -204,7 +190,7 @@ function countBreath(breathNumber: number | null): void {
 
 /** Takes one "breath-data" payload into the store. A value that is missing,
  *  null or not finite leaves its current value unknown (null), never 0. */
-export function applyReading(reading: LiveReading, now = Date.now()): void {
+export function applyReading(reading: BreathInput, now = Date.now()): void {
   if (typeof reading !== 'object' || reading === null) return
   const point = historyPoint(reading, liveSession.elapsedSeconds)
   appendPoint(point)

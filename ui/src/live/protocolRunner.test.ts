@@ -6,7 +6,8 @@ import { FakeContext, fakeEnvironment, testManifest } from '../testing/fakeAudio
 import { fakeBackend } from '../testing/fakeBackend'
 import { liveSession, resetLiveSessionState } from './liveSession'
 import { addProtocolStage, canAddStageNow, canGoToCooldown, goToCooldown, protocolClock } from './protocolRunner'
-import { applyPower, closeSessionSaved, resetLiveSession, sessionSavedState, startPreview, startRecording, stopSession } from './sessionControl'
+import { applyPower } from './liveStreams'
+import { closeSessionSaved, resetLiveSession, sessionSavedState, startPreview, startRecording, stopSession } from './sessionControl'
 
 const T0 = 1_000_000
 const SESSION_COMMANDS = {

@@ -4,8 +4,8 @@
 // the music that follows the stages, and the cadence watch that ends a power
 // ramp when the rider stops pedalling under ERG.
 import { deviceState } from '../devices/deviceState'
-import { invokeCommand } from '../frame/backend'
-import { errorText, logger } from '../frame/logger'
+import { invokeCommand } from '../backend/door'
+import { errorText, logger } from '../ground/logger'
 import { updateSessionMusic } from '../music/sessionMusic'
 import { personsStore } from '../persons/personsStore'
 import { WATCHDOG_PROTOCOLS, cooldownIndex, isCooldown, isWorkStage, type ProtocolConfig, type Units } from '../protocols/protocol'

@@ -9,7 +9,8 @@ import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
 import Dashboard from '../dashboard/Dashboard.vue'
 import { preloadDeferredParts } from '../dashboard/deferredParts'
 import { liveSession, resetLiveSessionState } from './liveSession'
-import { applyLiveState, resetLiveResume, type LiveStateAnswer } from './resume'
+import type { LiveState } from '../backend/liveRecords'
+import { applyLiveState, resetLiveResume } from './resume'
 import { stopSession } from './sessionControl'
 
 enableAutoUnmount(afterEach)
@@ -17,7 +18,7 @@ enableAutoUnmount(afterEach)
 const NOW = 2_000_000
 const ramp = buildProtocol('vo2max_ramp', DEFAULT_PROTOCOL_PARAMS)
 
-const recording = (extra: Partial<LiveStateAnswer> = {}): LiveStateAnswer => ({
+const recording = (extra: Partial<LiveState> = {}): LiveState => ({
   phase: 'recording',
   sessionId: 'session-7',
   elapsedMs: 95_500,
@@ -97,7 +98,7 @@ describe('the dashboard after a reload', () => {
     personsStore.persons = [ana as never]
     personsStore.activePerson = ana as never
     const fake = fakeBackend({
-      get_live_state: () => JSON.stringify(recording()),
+      get_live_state: () => recording(),
       scan_devices: () => '[]',
       check_ant_dongle: () => false,
     })

@@ -8,47 +8,19 @@ import { antLinks } from '../devices/ant'
 import { deviceState } from '../devices/deviceState'
 import { DEMO_DEVICES } from '../devices/scan'
 import { followVo2MasterStatus } from '../devices/vo2master'
-import { invokeCommand } from '../frame/backend'
-import { errorText, logger } from '../frame/logger'
-import type { ProtocolConfig } from '../protocols/protocol'
-import type { ActivityType, MetabolicMode } from './liveSession'
+import { invokeCommand } from '../backend/door'
+import type { LiveAnalyser, LiveSource, LiveState } from '../backend/liveRecords'
+import { errorText, logger } from '../ground/logger'
+import { protocolFromText } from '../protocols/storedProtocol'
+import type { ActivityType } from './liveSession'
 import { resumeSession } from './sessionControl'
-
-interface SourceAnswer {
-  origin: 'bluetooth' | 'ant' | 'demo'
-  name: string | null
-  deviceId: string | null
-  hasFtms?: boolean
-}
-
-export interface LiveStateAnswer {
-  phase: 'idle' | 'preview' | 'recording'
-  sessionId: string | null
-  elapsedMs: number
-  metabolicMode: MetabolicMode | null
-  activityType: string | null
-  protocolConfig: string | null
-  analyser: { id: string | null; name: string | null; deviceType: string | null; serialNumber: string | null; battery: number | null; isDemo: boolean } | null
-  heartRate: SourceAnswer | null
-  power: SourceAnswer | null
-}
 
 const ACTIVITIES: readonly ActivityType[] = ['cycling', 'running', 'rest', 'general']
 
-function parseProtocol(text: string | null): ProtocolConfig | null {
-  if (!text) return null
-  try {
-    const config = JSON.parse(text) as ProtocolConfig
-    return config && Array.isArray(config.stages) ? config : null
-  } catch {
-    return null
-  }
-}
-
-function restoreAnalyser(analyser: NonNullable<LiveStateAnswer['analyser']>): void {
+function restoreAnalyser(analyser: LiveAnalyser): void {
   if (analyser.isDemo) {
     Object.assign(deviceState, {
-      demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: DEMO_DEVICES.spiro.entry.name,
+      demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: DEMO_DEVICES.analyser.entry.name,
       spiroDeviceId: null, spiroSerial: 'DEMO-0001', spiroBattery: 100,
     })
     return
@@ -61,7 +33,7 @@ function restoreAnalyser(analyser: NonNullable<LiveStateAnswer['analyser']>): vo
   if (type === 'Vo2Master') void followVo2MasterStatus()
 }
 
-function restoreSource(kind: 'hr' | 'power', source: SourceAnswer): void {
+function restoreSource(kind: 'hr' | 'power', source: LiveSource): void {
   const name = source.name ?? (kind === 'hr' ? DEMO_DEVICES.hr.entry.name : DEMO_DEVICES.power.entry.name)
   if (source.origin === 'ant') antLinks[kind] = { state: 'streaming', deviceId: null, name }
   if (kind === 'hr') {
@@ -79,7 +51,7 @@ function restoreSource(kind: 'hr' | 'power', source: SourceAnswer): void {
 }
 
 /** Takes over what the answer says runs; a card that shows a device already keeps it. */
-export function applyLiveState(answer: LiveStateAnswer, now = Date.now()): void {
+export function applyLiveState(answer: LiveState, now = Date.now()): void {
   if (answer.analyser && !deviceState.spiroConnected) restoreAnalyser(answer.analyser)
   if (answer.heartRate && !deviceState.hrConnected) restoreSource('hr', answer.heartRate)
   if (answer.power && !deviceState.powerConnected) restoreSource('power', answer.power)
@@ -91,7 +63,7 @@ export function applyLiveState(answer: LiveStateAnswer, now = Date.now()): void 
       sessionId: answer.sessionId,
       elapsedMs: answer.elapsedMs,
       activityType: activity,
-      protocol: parseProtocol(answer.protocolConfig),
+      protocol: protocolFromText(answer.protocolConfig),
       metabolicMode: answer.metabolicMode,
     },
     now,
@@ -103,7 +75,7 @@ let asked: Promise<void> | null = null
 /** Asks the back end once per page; a failure only logs (the page then starts idle). */
 export function resumeLiveSessionOnce(): Promise<void> {
   asked ??= invokeCommand('get_live_state').then(
-    (answer) => applyLiveState((typeof answer === 'string' ? JSON.parse(answer) : answer) as LiveStateAnswer),
+    (answer) => applyLiveState(answer),
     (err) => logger.warn(`[Session] Could not ask what runs: ${errorText(err)}`),
   )
   return asked

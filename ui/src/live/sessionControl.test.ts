@@ -3,8 +3,8 @@ import { deviceState, createDeviceState } from '../devices/deviceState'
 import { fakeBackend } from '../testing/fakeBackend'
 import { buildProtocol, personalizeParams } from '../protocols/protocol'
 import { liveSession, resetLiveSessionState, submitRpe, applyReading } from './liveSession'
+import { applyPower } from './liveStreams'
 import {
-  applyPower,
   closeSessionSaved,
   defaultSessionName,
   resetLiveSession,

@@ -1,39 +1,30 @@
 // The session controller: moves the live-session store through preview,
 // recording and stop by calling the back end's session commands, and follows
-// the preview's heart-rate, power, dynamics and model events.
+// the live events while a session runs (liveStreams.ts).
 //
 // A second click while a start or a stop is on its way does nothing: each
 // transition holds a flag until the back end has answered.
 import { deviceState } from '../devices/deviceState'
 import { stopScanning } from '../devices/scan'
-import { invokeCommand, listenEvent } from '../frame/backend'
-import { exitFullscreen } from '../frame/layout'
-import { errorText, logger } from '../frame/logger'
+import { invokeCommand } from '../backend/door'
+import { exitFullscreen } from '../ground/layout'
+import { errorText, logger } from '../ground/logger'
 import { armSessionMusic, finishSessionMusic, prepareSessionMusic, resetSessionMusic, updateSessionMusic } from '../music/sessionMusic'
 import type { ProtocolConfig } from '../protocols/protocol'
-import {
-  finiteOrNull,
-  liveSession,
-  resetLiveSessionState,
-  shiftHistory,
-  currentStage,
-  type ActivityType,
-  type CyclingDynamics,
-  type MetabolicMode,
-} from './liveSession'
-import { endProtocolRun, feedCadence, protocolTick, resumeProtocolRun, startProtocolRun } from './protocolRunner'
+import { renameSession, saveRatings } from '../sessions/storedSessions'
+import { liveSession, resetLiveSessionState, shiftHistory, currentStage, type ActivityType, type MetabolicMode } from './liveSession'
+import { clearPowerSamples, followBreaths, followSessionStreams, power3sMean } from './liveStreams'
+import { endProtocolRun, protocolTick, resumeProtocolRun, startProtocolRun } from './protocolRunner'
 import { sessionSavedState } from './sessionSaved'
 import { pushTrainerTarget, releaseTrainer } from './trainer'
 
 export const SCAN_SETTLE_MS = 500
-export const POWER_WINDOW_MS = 3000
 
 export { closeSessionSaved, sessionSavedState } from './sessionSaved'
 
 // Outside the reactive state.
 let tickTimer: ReturnType<typeof setInterval> | undefined
 let clockOrigin: number | null = null
-let powerSamples: { at: number; watts: number }[] = []
 let subscriptions: (() => void)[] = []
 let chartSeekHandler: ((second: number) => void) | null = null
 let starting = false
@@ -72,7 +63,7 @@ function endSubscriptions(): void {
 export function resetLiveSession(): void {
   resetLiveSessionState()
   clockOrigin = null
-  powerSamples = []
+  clearPowerSamples()
   endProtocolRun()
 }
 
@@ -83,13 +74,6 @@ export function setChartSeekHandler(handler: ((second: number) => void) | null):
 /** The handler the combined chart calls when a point is chosen, or null. */
 export function currentChartSeekHandler(): ((second: number) => void) | null {
   return chartSeekHandler
-}
-
-/** Mean of the power samples of the last 3 s, or null when none remain. */
-export function power3sMean(now: number): number | null {
-  while (powerSamples.length > 0 && now - powerSamples[0].at > POWER_WINDOW_MS) powerSamples.shift()
-  if (powerSamples.length === 0) return null
-  return powerSamples.reduce((sum, s) => sum + s.watts, 0) / powerSamples.length
 }
 
 function tick(): void {
@@ -105,63 +89,16 @@ function startTimer(origin = Date.now()): void {
   tickTimer = setInterval(tick, 1000)
 }
 
-/** A "power-data" payload: power, the 3-s mean, cadence and pedal balance. */
-export function applyPower(payload: unknown, now = Date.now()): void {
-  if (typeof payload !== 'object' || payload === null) return
-  const p = payload as Record<string, unknown>
-  const watts = finiteOrNull(p.powerWatts)
-  if (watts !== null) {
-    liveSession.currentPower = watts
-    powerSamples.push({ at: now, watts })
-    liveSession.currentPower3s = power3sMean(now)
-  }
-  const cadence = finiteOrNull(p.cadenceRpm)
-  if (cadence !== null) {
-    liveSession.currentCadence = cadence
-    liveSession.lastCadenceAt = now
-  }
-  if (liveSession.isRecording) feedCadence(cadence, now)
-  const balance = finiteOrNull(p.pedalBalancePct)
-  if (balance !== null) {
-    liveSession.currentBalanceRight = Math.round(balance)
-    liveSession.currentBalanceLeft = 100 - Math.round(balance)
-  }
-}
-
 function subscribe(): void {
-  subscriptions.push(
-    listenEvent('hr-data', (payload) => {
-      const bpm = finiteOrNull((payload as Record<string, unknown> | null)?.heartRateBpm)
-      if (bpm !== null) liveSession.currentHr = bpm
-    }),
-    listenEvent('power-data', (payload) => applyPower(payload)),
-    listenEvent('cycling-dynamics', (payload) => {
-      liveSession.currentDynamics = (payload ?? null) as CyclingDynamics | null
-    }),
-    listenEvent('metabolic-mode', (payload) => {
-      liveSession.metabolicMode = (payload ?? null) as MetabolicMode | null
-    }),
-    // A strap or power device lost mid-session shows no value any more (its
-    // breaths store none either).
-    listenEvent('device-disconnected', sensorLost),
-    listenEvent('ant-disconnected', sensorLost),
-  )
+  subscriptions.push(followSessionStreams())
 }
 
-function sensorLost(kind: unknown): void {
-  if (kind === 'hr') {
-    liveSession.currentHr = null
-  } else if (kind === 'power') {
-    Object.assign(liveSession, {
-      currentPower: null, currentPower3s: null, currentCadence: null, currentBalanceLeft: null, currentBalanceRight: null,
-    })
-    powerSamples = []
-  }
-}
-
-function parseMode(answer: unknown): MetabolicMode | null {
-  const value = typeof answer === 'string' ? JSON.parse(answer) : answer
-  return value && typeof value === 'object' ? (value as MetabolicMode) : null
+/** What the dashboard follows while it is shown (liveStreams.ts): the breaths,
+ *  and the analyser's loss, which stops a running preview or recording. */
+export function followLiveView(): () => void {
+  return followBreaths(() => {
+    if (liveSession.sessionPhase !== 'idle') void stopSession()
+  })
 }
 
 /** Starts a preview with the demo or the real analyser. */
@@ -185,7 +122,7 @@ export async function startPreview(activityType: ActivityType = 'general', proto
     startTimer()
     subscribe()
     try {
-      liveSession.metabolicMode = parseMode(await invokeCommand('get_metabolic_mode'))
+      liveSession.metabolicMode = await invokeCommand('get_metabolic_mode')
     } catch (err) {
       logger.warn(`[Session] Failed to fetch initial metabolic mode: ${errorText(err)}`)
     }
@@ -222,10 +159,9 @@ export async function startRecording(): Promise<void> {
     }
     liveSession.currentSessionId = sessionId
     if (deviceState.demoCalibre) {
-      await invokeCommand('update_session_name', {
-        sessionId,
-        name: `Demo — ${capitalised(liveSession.activityType)}`,
-      }).catch((e) => logger.error('Failed to update session:', e))
+      await renameSession(sessionId, `Demo — ${capitalised(liveSession.activityType)}`).catch((e) =>
+        logger.error('Failed to update session:', e),
+      )
     }
     liveSession.sessionPhase = 'recording'
     liveSession.isRecording = true
@@ -301,7 +237,7 @@ export async function stopSession(): Promise<void> {
     if (wasRecording) {
       if (sessionId && rpeEntries.length > 0) {
         try {
-          await invokeCommand('save_session_rpe', { sessionId, rpeData: JSON.stringify(rpeEntries) })
+          await saveRatings(sessionId, rpeEntries)
           logger.info(`[Session] Saved ${rpeEntries.length} RPE entries`)
         } catch (err) {
           logger.error('[Session] Failed to save RPE data:', err)

@@ -1,4 +1,4 @@
-// What the saved dialog shows after a recording has stopped. The frame keeps
+// What the saved dialog shows after a recording has stopped. The shell keeps
 // the dialog mounted, so it opens on whatever screen the user is on, once
 // per stopped session.
 import { reactive } from 'vue'

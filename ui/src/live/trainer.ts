@@ -2,8 +2,8 @@
 // free ride without one, and its release at the stop. Nothing is sent unless
 // the trainer accepts a target power; a refused command is only logged.
 import { deviceState } from '../devices/deviceState'
-import { invokeCommand } from '../frame/backend'
-import { errorText, logger } from '../frame/logger'
+import { invokeCommand } from '../backend/door'
+import { errorText, logger } from '../ground/logger'
 import type { ProtocolStage } from '../protocols/protocol'
 
 export async function pushTrainerTarget(stage: ProtocolStage | null): Promise<void> {

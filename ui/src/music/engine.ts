@@ -4,7 +4,7 @@
 // decoded buffer is longer by the encoder's padding); switches happen at
 // context times computed from wall-clock milliseconds, so a change of music
 // lands on the stage boundary.
-import { errorText, logger } from '../frame/logger'
+import { errorText, logger } from '../ground/logger'
 import type { ClipId, MusicAction } from './planner'
 import { requestFile } from './files'
 

@@ -7,7 +7,7 @@
 // returns normally. An audio failure (a refused automation, a context that
 // cannot start) is logged once and the rest of the session runs silent.
 import { reactive } from 'vue'
-import { errorText, logger } from '../frame/logger'
+import { errorText, logger } from '../ground/logger'
 import type { ProtocolConfig, ProtocolStage } from '../protocols/protocol'
 import { DEFAULT_VOLUME, MusicEngine, browserEnvironment, type MusicEnvironment } from './engine'
 import { MusicPlanner } from './planner'

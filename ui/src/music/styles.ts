@@ -1,5 +1,5 @@
 // The music styles the start dialog offers, and the stored choice.
-import { readSetting, writeSetting } from '../frame/storage'
+import { readSetting, writeSetting } from '../ground/storage'
 
 export interface MusicStyle {
   id: string

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
-import { toastState } from '../frame/toast'
+import { toastState } from '../ground/toast'
 import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
 import PersonSwitcher from './PersonSwitcher.vue'
 import { personsStore, type Person } from './personsStore'

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { VentaloraBridge } from '../bridge'
+import type { VentaloraBridge } from '../backend/bridge'
 import { listPersonsAtStart, loadPersons, personsStore, reloadPersons, switchActivePerson } from './personsStore'
 
 function person(id: string, isActive = false) {

@@ -2,27 +2,12 @@
 // the thin wrappers of the person commands. Every wrapper passes a failure on
 // as the command's error text.
 import { reactive } from 'vue'
-import { invokeCommand } from '../frame/backend'
-import type { CommandArgs } from '../frame/commands'
-import { logger } from '../frame/logger'
+import type { CommandArgs } from '../backend/commands'
+import { invokeCommand } from '../backend/door'
+import type { Person } from '../backend/personRecords'
+import { logger } from '../ground/logger'
 
-export interface Person {
-  id: string
-  name: string
-  avatarColor: string
-  heightCm: number | null
-  weightKg: number | null
-  birthYear: number | null
-  gender: string | null
-  hrMax: number | null
-  ftpWatts: number | null
-  notes: string | null
-  units: string | null
-  primarySport: string | null
-  isActive: boolean
-  createdAt: string
-  updatedAt: string
-}
+export type { Person } from '../backend/personRecords'
 
 export type CreatePersonArgs = CommandArgs<'create_person'>
 export type UpdatePersonArgs = CommandArgs<'update_person'>
@@ -33,14 +18,12 @@ export const personsStore = reactive({
   loading: false,
 })
 
-export async function listPersons(): Promise<Person[]> {
-  const list = JSON.parse(await invokeCommand('list_persons'))
-  if (!Array.isArray(list)) throw new Error('The person list is no list')
-  return list as Person[]
+export function listPersons(): Promise<Person[]> {
+  return invokeCommand('list_persons')
 }
 
-export async function createPerson(args: CreatePersonArgs): Promise<Person> {
-  return JSON.parse(await invokeCommand('create_person', args)) as Person
+export function createPerson(args: CreatePersonArgs): Promise<Person> {
+  return invokeCommand('create_person', args)
 }
 
 export async function updatePerson(args: UpdatePersonArgs): Promise<void> {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { enableAutoUnmount } from '@vue/test-utils'
-import { i18n, loadLocaleMessages } from '../frame/locale'
+import { i18n, loadLocaleMessages } from '../ground/locale'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
 import Protocols from './Protocols.vue'
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { i18n } from '../frame/locale'
+import { i18n } from '../ground/locale'
 import { de } from '../../i18n/de'
 import { buildProtocol, personalizeParams } from './protocol'
 import { matchStageText, translateStageText } from './stageText'

@@ -8,8 +8,8 @@
 // k holds each signal's samples for second k as 16-bit little-endian
 // integers, the annotation signal last: its time-keeping list "+k" first,
 // then the breaths and ratings that begin in that second, zeros after them.
-import { parseStoredTime } from '../frame/storedTime'
-import type { SessionReading } from '../sessions/session'
+import { parseStoredTime } from '../ground/storedTime'
+import type { SessionReading } from '../backend/sessionRecords'
 
 export interface EdfInfo {
   startedAt: string

@@ -1,6 +1,6 @@
 // Where a panel of the nine-panel plot draws: view box, plot area, value
 // ranges, ticks, and every series as view-box coordinates.
-import { formatNumber } from '../frame/format'
+import { formatNumber } from '../ground/format'
 import type { Panel, PanelAxis } from './wasserman'
 
 export interface Range {

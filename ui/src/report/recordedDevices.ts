@@ -2,7 +2,7 @@
 // carries the demo flag but no device name (the demo devices are no Bluetooth
 // peripherals): it is named by the demo device's own name.
 import { DEMO_DEVICES } from '../devices/scan'
-import type { Session } from '../sessions/session'
+import type { Session } from '../backend/sessionRecords'
 
 export interface RecordedDevice {
   name: string
@@ -15,7 +15,7 @@ function recorded(name: string | null, demo: boolean, demoName: string): Recorde
 }
 
 export function recordedAnalyser(s: Pick<Session, 'spiroDeviceName' | 'spiroIsDemo'>): RecordedDevice | null {
-  return recorded(s.spiroDeviceName, s.spiroIsDemo, DEMO_DEVICES.spiro.entry.name)
+  return recorded(s.spiroDeviceName, s.spiroIsDemo, DEMO_DEVICES.analyser.entry.name)
 }
 
 export function recordedHrMonitor(s: Pick<Session, 'hrDeviceName' | 'hrIsDemo'>): RecordedDevice | null {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { liveSession } from '../live/liveSession'
 import { resetLiveSession } from '../live/sessionControl'
-import type { SessionReading } from '../sessions/session'
+import type { SessionReading } from '../backend/sessionRecords'
 import { emptyReading } from '../testing/edfCases'
 import { createReplay, lastIndexAtOrBefore } from './replay'
 

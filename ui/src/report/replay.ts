@@ -5,7 +5,7 @@
 import { reactive } from 'vue'
 import { liveSession, replaceHistory, type HistoryPoint } from '../live/liveSession'
 import { resetLiveSession } from '../live/sessionControl'
-import type { SessionReading } from '../sessions/session'
+import type { SessionReading } from '../backend/sessionRecords'
 import { readingAsHistoryPoint } from './results'
 import type { ReplayMusicHooks } from './replayMusic'
 

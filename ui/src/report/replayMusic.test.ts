@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { logger } from '../frame/logger'
+import { logger } from '../ground/logger'
 import { liveSession } from '../live/liveSession'
 import { resetLiveSession } from '../live/sessionControl'
 import type { MusicManifest } from '../music/engine'

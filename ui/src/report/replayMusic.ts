@@ -2,7 +2,7 @@
 // session's, following the stored protocol's stages (and the stage jumps made
 // during the recording) at the second being replayed.
 import { reactive } from 'vue'
-import { errorText, logger } from '../frame/logger'
+import { errorText, logger } from '../ground/logger'
 import type { ProtocolConfig, ProtocolJump, ProtocolStage } from '../protocols/protocol'
 import { stageAtSecond } from '../protocols/stageAt'
 import { MusicEngine, type MusicEnvironment } from '../music/engine'

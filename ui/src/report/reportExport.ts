@@ -1,16 +1,15 @@
 // The report's three exports. JSON and CSV are the back end's texts (for the
 // demo session, the interface's own, see demoExport.ts); EDF+ is written here. Each resolves
 // with the name of the file saved, or rejects with the reason nothing was.
-import { invokeCommand } from '../frame/backend'
-import { downloadBytes, downloadText } from '../frame/download'
-import { appVersion } from '../frame/programCalls'
-import { parseStoredTime } from '../frame/storedTime'
+import { downloadBytes, downloadText } from '../ground/download'
+import { appVersion } from '../backend/programCalls'
+import { parseStoredTime } from '../ground/storedTime'
 import { demoCsv, demoJson } from '../sessions/demo/demoExport'
 import { DEMO_SESSION_ID } from '../sessions/demo/demoSession'
-import type { Session, SessionReading } from '../sessions/session'
+import type { RpeEntry, Session, SessionReading } from '../backend/sessionRecords'
+import { exportSessionText, getRawSamples } from '../sessions/storedSessions'
 import { buildEdf, type EdfInfo, type EdfRawSample } from './edf'
 import { reportFileName } from './results'
-import type { RpeEntry } from '../live/liveSession'
 
 export type ReportExportKind = 'json' | 'csv' | 'edf'
 
@@ -32,16 +31,9 @@ export interface EdfExportInput {
   weightKg: number | null
 }
 
-/** The parsed raw samples of a session; anything that is not a list of records fails. */
-export function parseRawSamples(text: string): EdfRawSample[] {
-  const value: unknown = JSON.parse(text)
-  if (!Array.isArray(value)) throw new Error('The raw samples are not a list')
-  return value as EdfRawSample[]
-}
-
 export async function edfBytes({ session, readings, rpe, weightKg }: EdfExportInput): Promise<Uint8Array<ArrayBuffer>> {
   const version = await appVersion().catch(() => null)
-  const raw = session.id === DEMO_SESSION_ID ? [] : parseRawSamples(await invokeCommand('get_session_raw_samples', { sessionId: session.id }))
+  const raw: EdfRawSample[] = session.id === DEMO_SESSION_ID ? [] : await getRawSamples(session.id)
   const info: EdfInfo = {
     startedAt: session.startedAt,
     durationSeconds: session.durationSeconds,
@@ -62,9 +54,6 @@ export async function saveReportExport(kind: ReportExportKind, input: EdfExportI
   const name = exportFileName(session, session.id, kind)
   if (kind === 'edf') return downloadBytes(await edfBytes(input), name, REPORT_MEDIA_TYPES.edf)
   const demo = session.id === DEMO_SESSION_ID
-  const text =
-    kind === 'json'
-      ? demo ? demoJson(session) : await invokeCommand('export_session_json', { sessionId: session.id })
-      : demo ? demoCsv() : await invokeCommand('export_session_csv', { sessionId: session.id })
+  const text = demo ? (kind === 'json' ? demoJson(session) : demoCsv()) : await exportSessionText(session.id, kind)
   return downloadText(text, name, REPORT_MEDIA_TYPES[kind])
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { parseStoredTime } from '../frame/storedTime'
+import { parseStoredTime } from '../ground/storedTime'
 import { demoStoredReadings } from '../sessions/demo/demoExport'
-import type { SessionReading } from '../sessions/session'
+import type { SessionReading } from '../backend/sessionRecords'
 import { breath } from '../testing/breaths'
 import { clockText, computeResults, nameSlug, readingAsHistoryPoint, reportFileName, thirtySecondTable } from './results'
 

@@ -1,9 +1,10 @@
 // The report's numbers: headline results, the 30-second table, the breath
 // history the replay shows, and the export file names.
-import { finiteOrNull, type HistoryPoint } from '../live/liveSession'
-import type { HistoryPoint as DrawnPoint } from '../live/tiles/historyPoint'
+import { finiteOrNull } from '../ground/numbers'
+import type { HistoryPoint } from '../live/liveSession'
+import type { HistoryPoint as DrawnPoint } from '../live/historyPoint'
 import { cursorLabel } from '../live/chart/geometry'
-import type { Session, SessionReading } from '../sessions/session'
+import type { Session, SessionReading } from '../backend/sessionRecords'
 
 export interface SessionResults {
   vo2maxMl: number | null

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { VentaloraBridge } from '../bridge'
+import type { VentaloraBridge } from '../backend/bridge'
 import { canChangePath, createAppRouter } from './index'
 
 beforeEach(() => {

@@ -11,7 +11,7 @@ export const loadDashboard = () => import('../dashboard/Dashboard.vue')
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'dashboard', component: loadDashboard },
   { path: '/sessions', name: 'sessions', component: () => import('../sessions/Sessions.vue') },
-  { path: '/sessions/:id', name: 'session-detail', component: () => import('../sessions/SessionDetail.vue') },
+  { path: '/sessions/:id', name: 'session-detail', component: () => import('../report/SessionDetail.vue') },
   { path: '/calibration', name: 'calibration', component: () => import('../calibration/Calibration.vue') },
   { path: '/protocols', name: 'protocols', component: () => import('../protocols/Protocols.vue') },
   { path: '/settings', name: 'settings', component: () => import('../settings/Settings.vue') },
@@ -19,6 +19,6 @@ export const routes: RouteRecordRaw[] = [
   { path: '/persons/:id', name: 'person-edit', component: () => import('../persons/PersonEdit.vue') },
   { path: '/setup', name: 'setup', component: Setup },
   { path: '/about', name: 'about', component: () => import('../about/About.vue') },
-  // Any other address still shows the frame, with a way back.
-  { path: '/:pathMatch(.*)*', name: 'not-found', component: () => import('../frame/NotFound.vue') },
+  // Any other address still shows the shell, with a way back.
+  { path: '/:pathMatch(.*)*', name: 'not-found', component: () => import('../shell/NotFound.vue') },
 ]

@@ -1,7 +1,7 @@
 // Before the first navigation of a run: send the user to the first-run setup
 // when there is no person yet. The check runs once per run.
 import type { NavigationGuard } from 'vue-router'
-import { logger } from '../frame/logger'
+import { logger } from '../ground/logger'
 
 export function createSetupRedirect(listPersons: () => Promise<unknown[]>): NavigationGuard {
   let checked = false

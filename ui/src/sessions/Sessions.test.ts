@@ -1,17 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, type VueWrapper } from '@vue/test-utils'
 import { createDeviceState, deviceState } from '../devices/deviceState'
-import { formatDateTime } from '../frame/format'
-import { toastState } from '../frame/toast'
+import { formatDateTime } from '../ground/format'
+import { toastState } from '../ground/toast'
 import { personsStore, type Person } from '../persons/personsStore'
 import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
 import Sessions from './Sessions.vue'
-import type { Session } from './session'
+import type { Session } from '../backend/sessionRecords'
 
 enableAutoUnmount(afterEach)
 
-vi.mock('../frame/download', () => ({ downloadText: vi.fn() }))
-const { downloadText } = await import('../frame/download')
+vi.mock('../ground/download', () => ({ downloadText: vi.fn() }))
+const { downloadText } = await import('../ground/download')
 
 function session(id: string, extra: Partial<Session> = {}): Session {
   return {

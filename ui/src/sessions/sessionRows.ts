@@ -1,5 +1,5 @@
 // What the session list shows in its columns, and the names its downloads get.
-import type { Session } from './session'
+import type { Session } from '../backend/sessionRecords'
 import { DEMO_SESSION_ID } from './demo/demoSession'
 
 export type ExportKind = 'json' | 'csv'

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
-import { currentLocale, setLocale } from '../frame/locale'
+import { currentLocale, setLocale } from '../ground/locale'
 import Settings from './Settings.vue'
 import { updateState } from './updates'
 

@@ -1,8 +1,8 @@
 // Update state and the daily automatic check.
 import { reactive } from 'vue'
-import { logger } from '../frame/logger'
-import { checkForUpdate } from '../frame/programCalls'
-import { readSetting, writeSetting } from '../frame/storage'
+import { logger } from '../ground/logger'
+import { checkForUpdate } from '../backend/programCalls'
+import { readSetting, writeSetting } from '../ground/storage'
 
 export const AUTO_UPDATE_KEY = 'ventalora.autoUpdateEnabled'
 export const LAST_UPDATE_CHECK_KEY = 'ventalora.lastUpdateCheck'

@@ -1,6 +1,6 @@
 // Whether the user has accepted the license terms: any value stored under the
 // key counts as accepted.
-import { readSetting, writeSetting } from '../frame/storage'
+import { readSetting, writeSetting } from '../ground/storage'
 
 export const LICENSE_ACCEPTED_KEY = 'ventalora.licenseAccepted'
 

@@ -1,5 +1,5 @@
 // Breath histories for the tests of the tiles and the chart.
-import type { HistoryPoint } from '../live/tiles/historyPoint'
+import type { HistoryPoint } from '../live/historyPoint'
 
 export function breath(second: number, values: Partial<HistoryPoint> = {}): HistoryPoint {
   return {

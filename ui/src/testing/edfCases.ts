@@ -1,7 +1,7 @@
 // Sessions written as EDF+ for the tests, each with what a reader must find
 // in the file: header fields, signals with their physical values per sample
 // (built here second by second from how the session was made), annotations.
-import type { SessionReading } from '../sessions/session'
+import type { SessionReading } from '../backend/sessionRecords'
 import type { EdfInfo, EdfRawSample } from '../report/edf'
 
 export interface ExpectedSignal {

@@ -3,8 +3,9 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import type { Component } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import type { VentaloraBridge } from '../bridge'
-import { i18n } from '../frame/locale'
+import type { VentaloraBridge } from '../backend/bridge'
+import type { Vo2MasterStatus } from '../backend/deviceRecords'
+import { i18n } from '../ground/locale'
 import { routes } from '../router/routes'
 
 type Answer = (args: Record<string, unknown>) => unknown
@@ -47,5 +48,15 @@ export function personJson(id: string, name: string, extra: Record<string, unkno
     id, name, avatarColor: '#3B82F6', heightCm: null, weightKg: null, birthYear: null, gender: null, hrMax: null,
     ftpWatts: null, notes: null, units: null, primarySport: null, isActive: false,
     createdAt: '2026-01-02 08:00:00', updatedAt: '2026-01-02 08:00:00', ...extra,
+  }
+}
+
+/** A VO2 Master status as the back end writes it: every key, nothing known yet. */
+export function vo2masterStatus(extra: Partial<Vo2MasterStatus> = {}): Vo2MasterStatus {
+  return {
+    modelNumber: null, firmwareRevision: null, firmwareVersion: null, firmwareSupported: null, deviceState: null,
+    calibrationStatus: 'unknown', tankStatus: null, tankCalibration: null, lastMessage: null, venturi: 'medium', mask: 'medium',
+    venturiCode: 1, maskCode: 3, venturiEcho: null, maskEcho: null, reportingModeEcho: null, settingsMismatch: false,
+    referenceIssues: [], droppedFrames: {}, droppedFrameCount: 0, ...extra,
   }
 }

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
-import { i18n } from '../../frame/locale'
+import { i18n } from '../../ground/locale'
 import { breaths, seeded } from '../../testing/breaths'
-import type { HistoryPoint } from '../tiles/historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 import CombinedChart from './CombinedChart.vue'
 
 enableAutoUnmount(afterEach)

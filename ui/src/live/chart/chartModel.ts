@@ -6,7 +6,7 @@
 // turn negative when the recording starts) is taken in again from its start.
 // Each series lies in a layer of its own, written at reference axes and moved
 // onto the current ones by a CSS transform (see scaledLayer.ts).
-import type { HistoryPoint, RpeMark } from '../tiles/historyPoint'
+import type { HistoryPoint, RpeMark } from '../historyPoint'
 import {
   CHART,
   DEFAULT_SCALE,
@@ -28,7 +28,7 @@ import { DEFAULT_COLUMNS } from './pixelColumns'
 import { ScaledLayer } from './scaledLayer'
 import { SeriesTrack } from './seriesTrack'
 import { svgNumber } from './svgNumber'
-import { perHistory } from '../tiles/perHistory'
+import { perHistory } from '../perHistory'
 
 export interface DrawnSeries {
   def: SeriesDef

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { breaths, seeded } from '../../testing/breaths'
-import type { HistoryPoint } from '../tiles/historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 import { ChartModel } from './chartModel'
 import { DEFAULT_COLUMNS, plotColumns } from './pixelColumns'
 import { SeriesTrack } from './seriesTrack'

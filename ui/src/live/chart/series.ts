@@ -1,5 +1,5 @@
 // The combined chart's series, in legend order.
-import type { HistoryPoint } from '../tiles/historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 
 export type Axis = 'left' | 'right' | 'overlay'
 

@@ -1,6 +1,6 @@
 // For the chart's tests: a series' values as its definition gives them, and
 // the points a track draws.
-import type { HistoryPoint } from '../tiles/historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 import { SERIES, type SeriesDef } from './series'
 import type { SeriesTrack } from './seriesTrack'
 

@@ -5,7 +5,7 @@
 // finished chunk's text stays the same until the columns widen, so a new
 // breath writes only the last chunk, whatever the length of the session. A
 // smoothed value is final once the two breaths after it have arrived.
-import type { HistoryPoint } from '../tiles/historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 import type { Extent } from './geometry'
 import { ColumnReduction, DEFAULT_COLUMNS, addToColumn, columnPoints, newColumn, type Column } from './pixelColumns'
 import { smoothAt, type SeriesDef } from './series'

@@ -2,10 +2,10 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { enableAutoUnmount, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { nextTick } from 'vue'
-import { i18n, loadLocaleMessages } from '../../frame/locale'
+import { i18n, loadLocaleMessages } from '../../ground/locale'
 import { routes } from '../../router/routes'
 import { breath, breaths } from '../../testing/breaths'
-import type { HistoryPoint, LiveValues } from './historyPoint'
+import type { HistoryPoint, LiveValues } from '../historyPoint'
 import MetricsPanel from './MetricsPanel.vue'
 
 enableAutoUnmount(afterEach)

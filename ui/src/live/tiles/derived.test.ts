@@ -14,7 +14,7 @@ import {
   tidalVolumeCv,
   windowMean,
 } from './derived'
-import { formatValue } from '../../frame/format'
+import { formatValue } from '../../ground/format'
 
 describe('single-breath formulas', () => {
   it.each([

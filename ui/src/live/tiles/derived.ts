@@ -2,7 +2,7 @@
 // function answers null when an input is missing. The history is in time
 // order (oldest first), so the windowed ones read only the breaths of their
 // window: their cost does not grow with the session.
-import { positive, type HistoryPoint } from './historyPoint'
+import { positive, type HistoryPoint } from '../historyPoint'
 
 const WATER_VAPOUR_MMHG = 47
 const MMHG_PER_HPA = 0.750062

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { breath, breaths, seeded } from '../../testing/breaths'
-import type { HistoryPoint } from './historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 import { HistoryStats } from './historyStats'
 
 // The two values as written: every window evaluated over the whole history.

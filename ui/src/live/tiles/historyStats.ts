@@ -4,8 +4,8 @@
 // place (it is in time order and only grows); a history that was emptied or
 // started again is taken in from its start.
 import { firstIndexFrom } from './derived'
-import { positive, type HistoryPoint } from './historyPoint'
-import { perHistory } from './perHistory'
+import { positive, type HistoryPoint } from '../historyPoint'
+import { perHistory } from '../perHistory'
 
 const PEAK_WINDOW_S = 30
 const BASELINE_WINDOW_S = 30

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
-import { i18n, loadLocaleMessages } from '../../frame/locale'
+import { i18n, loadLocaleMessages } from '../../ground/locale'
 import { breath, breaths } from '../../testing/breaths'
-import type { HistoryPoint, LiveValues } from './historyPoint'
+import type { HistoryPoint, LiveValues } from '../historyPoint'
 import { HistoryStats } from './historyStats'
 import { coolDownStart, fuelMix, mainTiles, tileGroups, type TileInputs } from './tiles'
 

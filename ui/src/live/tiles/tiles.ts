@@ -1,6 +1,6 @@
 // The metric tiles as texts: the main tiles, the fuel mix and the advanced
 // groups, from the live values, the breath history and the person's weight.
-import { formatValue } from '../../frame/format'
+import { formatValue } from '../../ground/format'
 import {
   dailyEnergy,
   economy,
@@ -17,10 +17,12 @@ import {
   type Recovery,
 } from './derived'
 import type { HistoryStats } from './historyStats'
-import { positive, type HistoryPoint, type LiveValues, type PowerDeviation, type StageView } from './historyPoint'
+import { positive, type HistoryPoint, type LiveValues, type PowerDeviation, type StageView } from '../historyPoint'
 import { trendExtractors } from './trendExtractors'
+import type { Translate } from '../cachedTranslate'
 
-export type Translate = (key: string, params?: Record<string, unknown>) => string
+export type { Translate } from '../cachedTranslate'
+
 
 export interface Tile {
   /** The tile's key, and its caption unless `name` is given. */

@@ -2,7 +2,7 @@
 // value before the factor that depends on the moment (the person's weight, the
 // current air pressure); `factor` is 1 where there is none.
 import { dailyEnergy, fatCarbOxidation, grossEfficiency, partialPressureMmHg } from './derived'
-import { positive, type HistoryPoint } from './historyPoint'
+import { positive, type HistoryPoint } from '../historyPoint'
 
 export interface TrendContext {
   weightKg: number | null

@@ -9,7 +9,7 @@
 // ../chart/scaledLayer.ts), so a breath does not lay out every dot again.
 // Dots outside the value range are clipped at the plot's edge.
 import { ScaledLayer } from '../chart/scaledLayer'
-import type { HistoryPoint } from './historyPoint'
+import type { HistoryPoint } from '../historyPoint'
 import { TREND, trendTimeSpan, trendTimeTicks, trendX, trendY, type TimeSpan } from './trendGeometry'
 import { trendExtractors, type TrendContext } from './trendExtractors'
 import { TrendLine, pointText } from './trendLine'

@@ -1,7 +1,7 @@
 // The demo session's export texts, built in the interface: JSON of the
 // session and its generated breaths, and CSV of the breaths as stored
 // readings. The demo session is never stored, so the back end has neither.
-import type { Session, SessionReading } from '../session'
+import type { Session, SessionReading } from '../../backend/sessionRecords'
 import { generateDemoReadings, type DemoReading } from './demoSession'
 
 /** A generated breath as a stored reading: what the generator does not make is absent. */

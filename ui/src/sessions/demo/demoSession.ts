@@ -3,8 +3,7 @@
 // from a seeded generator, so every call gives exactly the same data. The
 // curves change course at 220 W (lowest ventilatory equivalent, end-tidal CO2
 // levels off) and at 320 W (end-tidal CO2 falls, ventilation rises steeply).
-import type { Session } from '../session'
-import type { HistoryPoint } from '../../live/tiles/historyPoint'
+import type { Session } from '../../backend/sessionRecords'
 
 export const DEMO_SESSION_ID = '-1'
 export const DEMO_WEIGHT_KG = 75
@@ -77,9 +76,19 @@ export const DEMO_SESSION = {
   protocolConfig: JSON.stringify(DEMO_PROTOCOL_CONFIG),
 } as const
 
-/** One generated breath: a live session's history point with every value
- *  present, and the smoothing's raw values absent. */
-export interface DemoReading extends HistoryPoint {
+/** One generated breath, with the fields of a live session's history point:
+ *  every value present, and the smoothing's raw values absent. */
+export interface DemoReading {
+  second: number
+  vo2: number
+  vco2: number
+  rer: number
+  caloriesPerMin: number
+  fatPct: number
+  carbPct: number
+  breathRate: number
+  minuteVentilation: number
+  tidalVolumeMl: number
   etCo2Pct: number
   etO2Pct: number
   power: number
