@@ -41,6 +41,16 @@ class Sender;
 template <class T>
 class Receiver;
 
+namespace detail {
+// The shared state behind either end, for waits built on the channel's
+// queues elsewhere in the runtime (stop.h).
+template <class T>
+struct ChannelAccess {
+  static const std::shared_ptr<ChannelState<T>>& state(const Sender<T>& tx) { return tx.state_; }
+  static const std::shared_ptr<ChannelState<T>>& state(const Receiver<T>& rx) { return rx.state_; }
+};
+}  // namespace detail
+
 template <class T>
 std::pair<Sender<T>, Receiver<T>> channel(std::size_t capacity);
 template <class T>
@@ -101,6 +111,7 @@ class Sender {
  private:
   friend std::pair<Sender<T>, Receiver<T>> channel<T>(std::size_t);
   friend std::pair<Sender<T>, Receiver<T>> unbounded_channel<T>();
+  friend struct detail::ChannelAccess<T>;
   using State = detail::ChannelState<T>;
   explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
@@ -190,6 +201,7 @@ class Receiver {
  private:
   friend std::pair<Sender<T>, Receiver<T>> channel<T>(std::size_t);
   friend std::pair<Sender<T>, Receiver<T>> unbounded_channel<T>();
+  friend struct detail::ChannelAccess<T>;
   using State = detail::ChannelState<T>;
   explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
 

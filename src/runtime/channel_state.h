@@ -77,16 +77,22 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
   }
 
   void cancel_send(std::uint64_t id) {
+    if (auto done = withdraw_send(id)) done(boost::asio::error::operation_aborted, false);
+  }
+
+  // Takes the send queued under `id` back, its item dropped, and gives its
+  // `done` uncalled; empty when that send is no longer queued (completed).
+  SendDone withdraw_send(std::uint64_t id) {
     std::optional<SendWaiter> withdrawn;
     {
       std::lock_guard lock(mutex_);
       auto it = std::find_if(send_waiters_.begin(), send_waiters_.end(),
                              [id](const SendWaiter& w) { return w.id == id; });
-      if (it == send_waiters_.end()) return;
+      if (it == send_waiters_.end()) return {};
       withdrawn.emplace(std::move(*it));
       send_waiters_.erase(it);
     }
-    withdrawn->done(boost::asio::error::operation_aborted, false);
+    return std::move(withdrawn->done);
   }
 
   // Runs `done` at once when sends are refused already, else queues it
@@ -101,16 +107,28 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
   }
 
   void cancel_wait_closed(std::uint64_t id) {
-    ClosedDone withdrawn;
-    {
-      std::lock_guard lock(mutex_);
-      auto it = std::find_if(close_waiters_.begin(), close_waiters_.end(),
-                             [id](const CloseWaiter& w) { return w.id == id; });
-      if (it == close_waiters_.end()) return;
-      withdrawn = std::move(it->done);
-      close_waiters_.erase(it);
-    }
-    withdrawn(boost::asio::error::operation_aborted);
+    if (auto done = withdraw_closed(id)) done(boost::asio::error::operation_aborted);
+  }
+
+  // Like wait_closed(), except that when sends are refused already it keeps
+  // nothing, runs nothing and gives false.
+  bool on_closed(std::uint64_t id, ClosedDone done) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    close_waiters_.push_back({id, std::move(done)});
+    return true;
+  }
+
+  // Takes back what wait_closed() or on_closed() queued under `id`, uncalled;
+  // empty when it has run already.
+  ClosedDone withdraw_closed(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(close_waiters_.begin(), close_waiters_.end(),
+                           [id](const CloseWaiter& w) { return w.id == id; });
+    if (it == close_waiters_.end()) return {};
+    ClosedDone withdrawn = std::move(it->done);
+    close_waiters_.erase(it);
+    return withdrawn;
   }
 
   // ---- the receiving side
@@ -135,16 +153,19 @@ class ChannelState : public std::enable_shared_from_this<ChannelState<T>> {
   }
 
   void cancel_recv(std::uint64_t id) {
-    RecvDone withdrawn;
-    {
-      std::lock_guard lock(mutex_);
-      auto it = std::find_if(recv_waiters_.begin(), recv_waiters_.end(),
-                             [id](const RecvWaiter& w) { return w.id == id; });
-      if (it == recv_waiters_.end()) return;
-      withdrawn = std::move(it->done);
-      recv_waiters_.erase(it);
-    }
-    withdrawn(boost::asio::error::operation_aborted, std::nullopt);
+    if (auto done = withdraw_recv(id)) done(boost::asio::error::operation_aborted, std::nullopt);
+  }
+
+  // Takes the receive queued under `id` back and gives its `done` uncalled;
+  // empty when that receive is no longer queued (completed).
+  RecvDone withdraw_recv(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(recv_waiters_.begin(), recv_waiters_.end(),
+                           [id](const RecvWaiter& w) { return w.id == id; });
+    if (it == recv_waiters_.end()) return {};
+    RecvDone withdrawn = std::move(it->done);
+    recv_waiters_.erase(it);
+    return withdrawn;
   }
 
   // ---- either side
