@@ -45,5 +45,5 @@ set(VENTALORA_CALIBRE_PASSCODE "" CACHE STRING
   "Calibre Bio passcode as eight decimal digits (empty: this build cannot connect a Calibre)")
 include(${CMAKE_CURRENT_LIST_DIR}/calibre_passcode.cmake)
 ventalora_check_calibre_passcode("${VENTALORA_CALIBRE_PASSCODE}")
-configure_file(${PROJECT_SOURCE_DIR}/src/ble/calibre_passcode_setting.h.in
+configure_file(${PROJECT_SOURCE_DIR}/src/ble/calibre/calibre_passcode_setting.h.in
   ${CMAKE_BINARY_DIR}/generated/calibre_passcode_setting.h @ONLY)

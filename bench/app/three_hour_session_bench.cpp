@@ -34,7 +34,7 @@
 #include "calc/gas_exchange.h"
 #include "calc/smoothing.h"
 #include "db/store.h"
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 #include "pipeline/breath_records.h"
 #include "pipeline/preview_control.h"
 #include "pipeline/recording_control.h"

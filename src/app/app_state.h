@@ -15,7 +15,7 @@
 
 #include "ant/manager/manager.h"
 #include "app/data_folder_lock.h"
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 #include "calc/metabolic_model.h"
 #include "pipeline/breath_loop.h"
 #include "pipeline/live_tasks.h"

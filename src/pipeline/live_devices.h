@@ -9,8 +9,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/device_info.h"
-#include "ble/live_records.h"
+#include "ble/driver/device_info.h"
+#include "ble/driver/live_records.h"
 #include "pipeline/sensor_hub.h"
 
 namespace ventalora::pipeline {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ble/manager/analyser_kinds.h"
 #include "json/event_payloads.h"
 #include "log/log.h"
 #include "pipeline/breath_loop.h"
@@ -12,18 +13,9 @@
 namespace ventalora::pipeline {
 
 std::optional<calc::MetabolicModel> model_for(ble::DeviceType kind) {
-  switch (kind) {
-    case ble::DeviceType::Calibre:
-      return calc::MetabolicModel::Calibre;
-    case ble::DeviceType::Vo2Master:
-      return calc::MetabolicModel::DeviceTrusted;
-    case ble::DeviceType::Kvx1:
-      return calc::MetabolicModel::Kvx1;
-    case ble::DeviceType::CyclingPower:
-    case ble::DeviceType::HeartRate:
-      break;
-  }
-  return std::nullopt;
+  const ble::AnalyserKind* analyser = ble::analyser_kind(kind);
+  if (analyser == nullptr) return std::nullopt;
+  return analyser->model;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(

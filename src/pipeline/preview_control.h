@@ -9,7 +9,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/device_info.h"
+#include "ble/driver/device_info.h"
 #include "calc/metabolic_model.h"
 #include "json/event_sink.h"
 #include "pipeline/live_state.h"

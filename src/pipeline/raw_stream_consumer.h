@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/live_records.h"
+#include "ble/driver/live_records.h"
 #include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"

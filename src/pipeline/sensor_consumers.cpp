@@ -1,6 +1,6 @@
 #include "pipeline/sensor_consumers.h"
 
-#include "ble/payloads.h"
+#include "pipeline/sensor_payloads.h"
 #include "json/event_payloads.h"
 #include "log/log.h"
 #include "pipeline/next_item.h"
@@ -25,7 +25,7 @@ boost::asio::awaitable<void> hr_stream_consumer(json::EventSinkPtr events,
   while (auto record = co_await next_item(hr_rx, probe)) {
     const bool fed = co_await feed.heart_rate(record->heart_rate_bpm);
     if (!fed) co_return;  // another source took over
-    json::emit(events, json::events::kHrData, ble::hr_payload(*record));
+    json::emit(events, json::events::kHrData, hr_payload(*record));
   }
   co_await stream_ended(events, feed, "HR", "hr");
 }
@@ -36,7 +36,7 @@ boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
   while (auto record = co_await next_item(power_rx, probe)) {
     const bool fed = co_await feed.power(record->instantaneous_power_w, record->cadence_rpm);
     if (!fed) co_return;  // another source took over
-    json::emit(events, json::events::kPowerData, ble::power_payload(*record));
+    json::emit(events, json::events::kPowerData, power_payload(*record));
   }
   co_await stream_ended(events, feed, "Power", "power");
 }

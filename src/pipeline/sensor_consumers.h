@@ -6,8 +6,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/cycling_power.h"
-#include "ble/heart_rate.h"
+#include "ble/sensors/cycling_power.h"
+#include "ble/sensors/heart_rate.h"
 #include "json/event_sink.h"
 #include "pipeline/sensor_hub.h"
 #include "pipeline/task_probe.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ble/vo2master_settings.h"
+#include "ble/vo2master/vo2master_settings.h"
 
 namespace ventalora::pipeline {
 

@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/vo2master_status.h"
+#include "ble/vo2master/vo2master_status.h"
 #include "json/event_sink.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/task_probe.h"

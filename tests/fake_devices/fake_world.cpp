@@ -15,7 +15,7 @@
 #include "ble/support/fake_analysers.h"
 #include "ble/support/fake_sensors.h"
 #include "ble/support/fake_vo2master.h"
-#include "ble/vo2master_records.h"
+#include "ble/vo2master/vo2master_records.h"
 
 namespace ventalora::fake_devices {
 

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "ble/calibre_passcode.h"
+#include "ble/calibre/calibre_passcode.h"
 #include "fake_devices/fake_ant.h"
 #include "fake_devices/fake_world.h"
 #include "platform/program.h"

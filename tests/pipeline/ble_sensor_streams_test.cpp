@@ -4,8 +4,8 @@
 // gone once the links are.
 #include <gtest/gtest.h>
 
-#include "ble/manager.h"
-#include "ble/sensor_stream.h"
+#include "ble/manager/manager.h"
+#include "ble/sensors/sensor_stream.h"
 #include "pipeline/live_cells.h"
 #include "pipeline/sensor_consumers.h"
 #include "pipeline/support/live_fixture.h"

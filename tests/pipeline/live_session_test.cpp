@@ -18,7 +18,7 @@ namespace {
 class LiveSession : public LiveTest {
  protected:
   ~LiveSession() override {
-    for (auto& link : analysers) link->disconnect();
+    for (auto& link : analysers) link->end_streams();
     for (auto& sensor : sensors) {
       sensor->hr_tx.reset();
       sensor->power_tx.reset();
@@ -111,7 +111,7 @@ TEST_F(LiveSession, ModelAndRawConsumerFollowTheAnalyser) {
     // battery forwarder and breath loop, and the raw consumer when there are raw samples
     EXPECT_EQ(state.tasks->running(), c.raw_consumer ? 3u : 2u);
 
-    link->disconnect();
+    link->end_streams();
     ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
   }
 }
@@ -131,7 +131,7 @@ TEST_F(LiveSession, AStreamThatALaterPreviewEndedDoesNotReportTheAnalyserGone) {
   ASSERT_FALSE(start_preview());
   EXPECT_EQ(events->count("device-disconnected"), 0u);
 
-  link->disconnect();
+  link->end_streams();
   ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
   EXPECT_EQ(events->named("device-disconnected"), (std::vector<Event>{{"device-disconnected", "\"spiro\""}}));
 }
@@ -221,7 +221,7 @@ TEST_F(LiveSession, RecordingStoresEveryBreathAndStopFinishesTheSession) {
   ASSERT_TRUE(events->wait_for("breath-data", 6));
   EXPECT_EQ(count("session_readings", *id), 4);
 
-  link->disconnect();
+  link->end_streams();
   ASSERT_TRUE(state.tasks->wait_until_none(std::chrono::seconds(30)));
   EXPECT_EQ(events->all().back(), (Event{"device-disconnected", "\"spiro\""}));
 }

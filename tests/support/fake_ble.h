@@ -49,7 +49,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/link.h"
+#include "ble/link/link.h"
 #include "runtime/channel.h"
 
 namespace ventalora::testing {

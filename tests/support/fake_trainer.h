@@ -23,9 +23,9 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "ble/cycling_power_control.h"
-#include "ble/ftms_protocol.h"
-#include "ble/sensor_stream.h"
+#include "ble/sensors/cycling_power_control.h"
+#include "ble/trainer/ftms_protocol.h"
+#include "ble/sensors/sensor_stream.h"
 #include "support/fake_ble.h"
 
 namespace ventalora::testing {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/calibre_protocol.h"
+#include "ble/calibre/calibre_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto percent = ventalora::ble::calibre::battery_percent(std::span<const std::uint8_t>(data, size));

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/calibre_protocol.h"
+#include "ble/calibre/calibre_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto frame = ventalora::ble::calibre::parse_breath(std::span<const std::uint8_t>(data, size));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> value(data, size);

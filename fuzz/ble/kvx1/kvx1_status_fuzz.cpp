@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto status = ventalora::ble::kvx1::parse_status(std::span<const std::uint8_t>(data, size));

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ble/classify.h"
+#include "ble/manager/classify.h"
 #include "json/utf8.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/cycling_power.h"
+#include "ble/sensors/cycling_power.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto m = ventalora::ble::parse_cycling_power(std::span<const std::uint8_t>(data, size));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/heart_rate.h"
+#include "ble/sensors/heart_rate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> value(data, size);

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "ble/indoor_bike.h"
+#include "ble/sensors/indoor_bike.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto m = ventalora::ble::parse_indoor_bike_data(std::span<const std::uint8_t>(data, size));

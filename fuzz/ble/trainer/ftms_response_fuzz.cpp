@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "ble/cycling_power_control.h"
-#include "ble/ftms_protocol.h"
+#include "ble/sensors/cycling_power_control.h"
+#include "ble/trainer/ftms_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ventalora::ble;

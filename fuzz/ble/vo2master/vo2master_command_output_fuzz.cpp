@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/vo2master_records.h"
-#include "ble/vo2master_state.h"
+#include "ble/vo2master/vo2master_records.h"
+#include "ble/vo2master/vo2master_state.h"
 #include "json/utf8.h"
 
 using namespace ventalora::ble;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "ble/vo2master_records.h"
+#include "ble/vo2master/vo2master_records.h"
 
 using namespace ventalora::ble;
 

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ble/vo2master_records.h"
-#include "ble/vo2master_state.h"
+#include "ble/vo2master/vo2master_records.h"
+#include "ble/vo2master/vo2master_state.h"
 #include "json/writer.h"
 
 using namespace ventalora::ble;

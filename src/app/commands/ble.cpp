@@ -8,9 +8,9 @@
 #include "app/commands/ble_log_file.h"
 #include "app/commands/command_table.h"
 #include "app/window/downloads.h"
-#include "ble/log_export.h"
+#include "ble/manager/log_export.h"
 #include "app/dispatch/row_builder.h"
-#include "ble/kvx1_device.h"
+#include "ble/kvx1/kvx1_device.h"
 #include "json/writer.h"
 
 namespace ventalora::app {
@@ -56,13 +56,8 @@ boost::asio::awaitable<CommandResult> get_device_status(CommandCall call) {
 // The connected KVX-1's latest sensor status; null for any other analyser,
 // before the first status and while not connected.
 boost::asio::awaitable<CommandResult> get_kvx1_sensor_status(CommandCall call) {
-  std::optional<ble::Kvx1SensorStatus> status;
   auto manager = co_await call.state->ble_manager->lock();
-  auto* kvx1 = dynamic_cast<ble::Kvx1Device*>(manager->spiro.driver.get());
-  if (manager->spiro.kind == ble::DeviceType::Kvx1 && kvx1 != nullptr && kvx1->connected) {
-    auto latest = co_await kvx1->sensor_status->lock();
-    status = *latest;
-  }
+  const std::optional<ble::Kvx1SensorStatus> status = co_await manager->analyser_sensor_status();
   co_return reply::record(status);
 }
 

@@ -50,45 +50,25 @@ boost::asio::awaitable<void> start_forwarders(const CommandCall& call, const std
                                               ble::DeviceType kind) {
   const auto executor = call.runtime->executor();
   AppState& state = *call.state;
-  switch (kind) {
-    case ble::DeviceType::Vo2Master: {
-      std::optional<runtime::Receiver<ble::Vo2MasterStatusUpdate>> status_rx;
-      {
-        auto manager = co_await state.ble_manager->lock();
-        status_rx = std::exchange(manager->vo2master_status_rx, std::nullopt);
-      }
-      if (status_rx) spawn_vo2master_status_forwarder(executor, call.events, state, std::move(*status_rx));
-      break;
+  if (kind == ble::DeviceType::HeartRate) {
+    runtime::spawn(executor, ble_hr_forwarder(call.events, state.ble_manager, state.sensors, device_id));
+  } else if (kind == ble::DeviceType::CyclingPower) {
+    runtime::spawn(executor, ble_power_forwarder(call.events, state.ble_manager, state.sensors, device_id));
+  } else {
+    // An analyser's breaths flow once live streaming starts; one with status
+    // updates of its own has them forwarded from now on.
+    std::optional<runtime::Receiver<ble::Vo2MasterStatusUpdate>> status_rx;
+    {
+      auto manager = co_await state.ble_manager->lock();
+      status_rx = manager->take_analyser_status_updates();
     }
-    case ble::DeviceType::HeartRate:
-      runtime::spawn(executor, ble_hr_forwarder(call.events, state.ble_manager, state.sensors, device_id));
-      break;
-    case ble::DeviceType::CyclingPower:
-      runtime::spawn(executor, ble_power_forwarder(call.events, state.ble_manager, state.sensors, device_id));
-      break;
-    case ble::DeviceType::Calibre:
-    case ble::DeviceType::Kvx1:
-      break;  // their data flows once live streaming starts
+    if (status_rx) spawn_vo2master_status_forwarder(executor, call.events, state, std::move(*status_rx));
   }
 }
 
 }  // namespace
 
-std::optional<ble::DeviceType> connect_device_kind(std::string_view text) {
-  using ble::DeviceType;
-  static constexpr std::pair<std::string_view, DeviceType> kAccepted[] = {
-      {"calibre", DeviceType::Calibre},        {"Calibre", DeviceType::Calibre},
-      {"vo2master", DeviceType::Vo2Master},    {"Vo2Master", DeviceType::Vo2Master},
-      {"kvx1", DeviceType::Kvx1},              {"Kvx1", DeviceType::Kvx1},
-      {"KVX1", DeviceType::Kvx1},              {"HeartRate", DeviceType::HeartRate},
-      {"heart_rate", DeviceType::HeartRate},   {"CyclingPower", DeviceType::CyclingPower},
-      {"cycling_power", DeviceType::CyclingPower},
-  };
-  for (const auto& [name, kind] : kAccepted) {
-    if (name == text) return kind;
-  }
-  return std::nullopt;
-}
+std::optional<ble::DeviceType> connect_device_kind(std::string_view text) { return ble::connect_kind(text); }
 
 boost::asio::awaitable<CommandResult> connect_device(CommandCall call, std::string device_id,
                                                      std::string device_type) {
@@ -110,8 +90,8 @@ boost::asio::awaitable<CommandResult> connect_device(CommandCall call, std::stri
   if (*kind == ble::DeviceType::Vo2Master) {
     const auto [venturi, mask] = load_vo2master_settings(state.db_path);
     auto manager = co_await state.ble_manager->lock();
-    manager->vo2master_venturi = venturi;
-    manager->vo2master_mask = mask;
+    manager->analyser_settings.vo2master_venturi = venturi;
+    manager->analyser_settings.vo2master_mask = mask;
   }
 
   std::optional<Connected> connected;

@@ -9,7 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/dispatch/command_row.h"
-#include "ble/device_info.h"
+#include "ble/driver/device_info.h"
 
 namespace ventalora::app {
 

@@ -7,9 +7,9 @@
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
-#include "ble/calibration.h"
-#include "ble/calibration_result.h"
-#include "ble/power_meter_calibration.h"
+#include "ble/manager/calibration.h"
+#include "ble/driver/calibration_result.h"
+#include "ble/sensors/power_meter_calibration.h"
 #include "json/time_text.h"
 #include "log/log.h"
 

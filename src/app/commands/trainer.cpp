@@ -7,7 +7,7 @@
 #include "app/app_state.h"
 #include "app/commands/command_table.h"
 #include "app/dispatch/row_builder.h"
-#include "ble/ftms.h"
+#include "ble/trainer/ftms.h"
 
 namespace ventalora::app {
 

@@ -7,7 +7,8 @@
 #include "app/commands/store_frame.h"
 #include "app/commands/vo2master_settings_loader.h"
 #include "app/dispatch/row_builder.h"
-#include "ble/vo2master_settings.h"
+#include "ble/vo2master/vo2master_device.h"
+#include "ble/vo2master/vo2master_settings.h"
 #include "db/store.h"
 
 namespace ventalora::app {
@@ -46,8 +47,8 @@ boost::asio::awaitable<CommandResult> update_vo2master_settings(CommandCall call
   if (!saved) co_return std::unexpected("Failed to save VO2 Master settings: " + saved.error());
 
   auto manager = co_await call.state->ble_manager->lock();
-  manager->vo2master_venturi = *venturi_code;
-  manager->vo2master_mask = mask_code;
+  manager->analyser_settings.vo2master_venturi = *venturi_code;
+  manager->analyser_settings.vo2master_mask = mask_code;
   if (const auto device = manager->vo2master_device()) {
     co_return reply::nothing(co_await device->change_settings(*venturi_code, mask_code));
   }

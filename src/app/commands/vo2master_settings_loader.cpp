@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ble/vo2master_settings.h"
+#include "ble/vo2master/vo2master_settings.h"
 #include "db/store.h"
 
 namespace ventalora::app {

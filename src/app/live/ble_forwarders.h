@@ -13,7 +13,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 #include "json/event_sink.h"
 #include "pipeline/sensor_hub.h"
 #include "runtime/async_mutex.h"

@@ -4,7 +4,7 @@
 // Starting a preview gathers the streams here and hands them over whole.
 #include <memory>
 
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 #include "demo/demo_devices.h"
 #include "pipeline/live_devices.h"
 #include "pipeline/sensor_hub.h"

@@ -60,17 +60,9 @@ ble::DeviceType device_type_of(SensorKind kind) {
 }
 
 std::optional<SensorKind> sensor_kind_of(ble::DeviceType type) {
-  switch (type) {
-    case ble::DeviceType::HeartRate:
-      return SensorKind::heart_rate;
-    case ble::DeviceType::CyclingPower:
-      return SensorKind::power;
-    case ble::DeviceType::Calibre:
-    case ble::DeviceType::Vo2Master:
-    case ble::DeviceType::Kvx1:
-      break;
-  }
-  return std::nullopt;
+  if (type == ble::DeviceType::HeartRate) return SensorKind::heart_rate;
+  if (type == ble::DeviceType::CyclingPower) return SensorKind::power;
+  return std::nullopt;  // an analyser
 }
 
 boost::asio::awaitable<void> make_way_for_sensor(AppState& state, boost::asio::any_io_executor blocking,

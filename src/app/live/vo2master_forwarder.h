@@ -8,7 +8,7 @@
 
 #include "app/app_state.h"
 #include "json/event_sink.h"
-#include "ble/vo2master_status.h"
+#include "ble/vo2master/vo2master_status.h"
 #include "runtime/channel.h"
 
 namespace ventalora::app {

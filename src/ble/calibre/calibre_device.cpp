@@ -1,12 +1,12 @@
-#include "ble/calibre_device.h"
+#include "ble/calibre/calibre_device.h"
 
 #include <chrono>
 
 #include <boost/asio/this_coro.hpp>
 
-#include "ble/calibre_loop.h"
-#include "ble/calibre_protocol.h"
-#include "ble/characteristics.h"
+#include "ble/calibre/calibre_loop.h"
+#include "ble/calibre/calibre_protocol.h"
+#include "ble/link/characteristics.h"
 #include "log/log.h"
 #include "runtime/runtime.h"
 
@@ -152,6 +152,11 @@ boost::asio::awaitable<std::expected<void, std::string>> CalibreDevice::stop_liv
   breath_sender.reset();
   log->info("Live mode stopped");
   co_return std::expected<void, std::string>{};
+}
+
+void CalibreDevice::teardown() {
+  loop_.request_stop();
+  breath_sender.reset();
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> CalibreDevice::disconnect() {

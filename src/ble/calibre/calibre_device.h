@@ -11,11 +11,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/analyser_io.h"
-#include "ble/calibre_passcode.h"
-#include "ble/device_info.h"
-#include "ble/drivers.h"
-#include "ble/link.h"
+#include "ble/driver/analyser_io.h"
+#include "ble/calibre/calibre_passcode.h"
+#include "ble/driver/device_info.h"
+#include "ble/driver/drivers.h"
+#include "ble/link/link.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/stop.h"
@@ -24,6 +24,7 @@ namespace ventalora::ble {
 
 class CalibreDevice final : public AnalyserDriver {
  public:
+  DeviceType kind() const override { return DeviceType::Calibre; }
   // The clock times the settling waits; without a passcode connect refuses.
   explicit CalibreDevice(std::shared_ptr<runtime::Clock> clock = runtime::system_clock(),
                          std::optional<CalibrePasscode> passcode = build_calibre_passcode());
@@ -40,7 +41,8 @@ class CalibreDevice final : public AnalyserDriver {
   // found", "Failed to connect: {}", "Failed to discover services: {}",
   // "Characteristic {} not found", "Failed to write passcode: {}", "Failed to
   // get properties: {}".
-  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id);
+  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id) override;
+  void set_adapter(AdapterHandle to) override { adapter = std::move(to); }
 
   // Errors: "Not connected", "Characteristic {} not found", "Failed to
   // subscribe to breath data: {}", "Failed to write live command: {}". A
@@ -54,7 +56,16 @@ class CalibreDevice final : public AnalyserDriver {
   boost::asio::awaitable<bool> link_up() override { return linked(peripheral); }
 
   // Error: "Failed to disconnect: {}" (the record then unchanged).
-  boost::asio::awaitable<std::expected<void, std::string>> disconnect();
+  boost::asio::awaitable<std::expected<void, std::string>> disconnect() override;
+  // Ends the loop and lets go of the breath sender.
+  void teardown() override;
+
+  // Leaves live mode, runs the device's own 30-s calibration and goes back
+  // to measuring; the breath subscription and sender are gone afterwards,
+  // whatever the outcome. Errors: "Not connected", "Characteristic {} not
+  // found", "Failed to write stop command: {}", "Failed to write calibrate
+  // command: {}", "Failed to write live command after calibration: {}".
+  boost::asio::awaitable<std::expected<CalibrationTime, std::string>> calibrate() override;
 
   const std::shared_ptr<runtime::Clock>& clock() const { return clock_; }
   bool loop_running() const { return loop_.active(); }

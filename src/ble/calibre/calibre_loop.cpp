@@ -1,6 +1,6 @@
-#include "ble/calibre_loop.h"
+#include "ble/calibre/calibre_loop.h"
 
-#include "ble/calibre_protocol.h"
+#include "ble/calibre/calibre_protocol.h"
 #include "log/log.h"
 
 namespace ventalora::ble {

@@ -8,8 +8,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/analyser_io.h"
-#include "ble/link.h"
+#include "ble/driver/analyser_io.h"
+#include "ble/link/link.h"
 #include "calc/breath_frame.h"
 #include "runtime/channel.h"
 #include "runtime/stop.h"

@@ -1,4 +1,4 @@
-#include "ble/calibre_passcode.h"
+#include "ble/calibre/calibre_passcode.h"
 
 #include "calibre_passcode_setting.h"
 

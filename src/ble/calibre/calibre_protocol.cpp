@@ -1,11 +1,11 @@
-#include "ble/calibre_protocol.h"
+#include "ble/calibre/calibre_protocol.h"
 
 #include <array>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "ble/wire.h"
+#include "ble/link/wire.h"
 #include "log/log.h"
 
 namespace ventalora::ble::calibre {

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "ble/uuid.h"
+#include "ble/link/uuid.h"
 #include "calc/breath_frame.h"
 
 namespace ventalora::ble::calibre {

@@ -1,8 +1,8 @@
-#include "ble/analyser_io.h"
+#include "ble/driver/analyser_io.h"
 
 #include <fmt/format.h>
 
-#include "ble/classify.h"
+#include "ble/manager/classify.h"
 #include "json/utf8.h"
 #include "json/writer.h"
 

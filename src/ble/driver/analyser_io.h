@@ -10,8 +10,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/device_info.h"
-#include "ble/link.h"
+#include "ble/driver/device_info.h"
+#include "ble/link/link.h"
 #include "runtime/channel.h"
 
 namespace ventalora::ble {

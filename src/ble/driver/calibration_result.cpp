@@ -1,4 +1,4 @@
-#include "ble/calibration_result.h"
+#include "ble/driver/calibration_result.h"
 
 namespace ventalora::ble {
 

@@ -19,6 +19,12 @@ std::string_view device_type_name(DeviceType type);
 std::optional<DeviceType> parse_device_type(std::string_view name);
 // Calibre, Vo2Master and Kvx1 are breath-gas analysers.
 bool is_analyser(DeviceType type);
+// The analyser kind whose advertised names start with its prefix; none for
+// any other name (sensors are recognised by their services).
+std::optional<DeviceType> analyser_by_name(std::string_view advertised_name);
+// The kind a connect asks for by one of its accepted texts (its name, and
+// the spellings the page and older callers use); none for any other text.
+std::optional<DeviceType> connect_kind(std::string_view text);
 
 struct DeviceInfo {
   std::string id;  // the platform's peripheral id

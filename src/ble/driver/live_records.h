@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "ble/device_info.h"
-#include "ble/vo2master_status.h"
+#include "ble/driver/device_info.h"
+#include "ble/vo2master/vo2master_status.h"
 #include "calc/breath_frame.h"
 #include "runtime/channel.h"
 

@@ -1,4 +1,4 @@
-#include "ble/kvx1_debug_log.h"
+#include "ble/kvx1/kvx1_debug_log.h"
 
 #include <cstdio>
 #include <string>

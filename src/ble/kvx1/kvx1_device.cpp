@@ -1,13 +1,13 @@
-#include "ble/kvx1_device.h"
+#include "ble/kvx1/kvx1_device.h"
 
 #include <chrono>
 
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "ble/characteristics.h"
-#include "ble/kvx1_loop.h"
-#include "ble/kvx1_protocol.h"
+#include "ble/link/characteristics.h"
+#include "ble/kvx1/kvx1_loop.h"
+#include "ble/kvx1/kvx1_protocol.h"
 #include "log/log.h"
 #include "runtime/runtime.h"
 
@@ -124,7 +124,7 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> Kvx1Device::star
     loop_ = std::move(stop);
     // Built apart from the co_await: g++ 12 destroys temporaries of a full
     // expression holding a co_await twice.
-    Kvx1LoopParts parts{std::move(*stream), std::move(breath_tx), std::move(raw_tx), sensor_status, debug_,
+    Kvx1LoopParts parts{std::move(*stream), std::move(breath_tx), std::move(raw_tx), status_cell, debug_,
                         std::move(stopped)};
     auto executor = co_await boost::asio::this_coro::executor;
     runtime::spawn(executor, kvx1_notification_loop(std::move(parts)));
@@ -173,6 +173,17 @@ boost::asio::awaitable<std::expected<void, std::string>> Kvx1Device::stop_live()
   breath_sender.reset();
   log::get(kLog)->info("KVX-1: streaming stopped");
   co_return std::expected<void, std::string>{};
+}
+
+void Kvx1Device::teardown() {
+  loop_.request_stop();
+  breath_sender.reset();
+}
+
+boost::asio::awaitable<std::optional<Kvx1SensorStatus>> Kvx1Device::sensor_status() {
+  if (!connected) co_return std::nullopt;
+  auto latest = co_await status_cell->lock();
+  co_return *latest;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> Kvx1Device::disconnect() {

@@ -13,12 +13,12 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/analyser_io.h"
-#include "ble/device_info.h"
-#include "ble/drivers.h"
-#include "ble/kvx1_debug_log.h"
-#include "ble/kvx1_status.h"
-#include "ble/link.h"
+#include "ble/driver/analyser_io.h"
+#include "ble/driver/device_info.h"
+#include "ble/driver/drivers.h"
+#include "ble/kvx1/kvx1_debug_log.h"
+#include "ble/kvx1/kvx1_status.h"
+#include "ble/link/link.h"
 #include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
@@ -30,6 +30,7 @@ using Kvx1StatusCell = runtime::Shared<std::optional<Kvx1SensorStatus>>;
 
 class Kvx1Device final : public AnalyserDriver {
  public:
+  DeviceType kind() const override { return DeviceType::Kvx1; }
   // The clock times the device's settling waits and the debug file's lines.
   explicit Kvx1Device(std::shared_ptr<runtime::Clock> clock = runtime::system_clock(),
                       Kvx1DebugLog debug_log = Kvx1DebugLog{});
@@ -40,7 +41,7 @@ class Kvx1Device final : public AnalyserDriver {
   // disconnect.
   std::optional<runtime::Sender<calc::BreathFrame>> breath_sender;
   // The latest sensor status: written by the notification loop.
-  Kvx1StatusCell sensor_status = runtime::make_shared_cell<std::optional<Kvx1SensorStatus>>();
+  Kvx1StatusCell status_cell = runtime::make_shared_cell<std::optional<Kvx1SensorStatus>>();
   bool connected = false;
 
   // Finds the device by id among the adapter's peripherals, connects,
@@ -48,7 +49,8 @@ class Kvx1Device final : public AnalyserDriver {
   // Call scan first.", "Failed to get peripherals: {}", "Device {} not
   // found", "Failed to connect: {}", "Failed to discover services: {}",
   // "Failed to get properties: {}".
-  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id);
+  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id) override;
+  void set_adapter(AdapterHandle to) override { adapter = std::move(to); }
 
   // Errors: "Not connected", "Characteristic {} not found", "Failed to
   // subscribe to KVX-1 breath: {}", "Failed to write CMD_START: {}". A start
@@ -63,7 +65,15 @@ class Kvx1Device final : public AnalyserDriver {
   boost::asio::awaitable<bool> link_up() override { return linked(peripheral); }
 
   // Error: "Failed to disconnect: {}" (the record then unchanged).
-  boost::asio::awaitable<std::expected<void, std::string>> disconnect();
+  boost::asio::awaitable<std::expected<void, std::string>> disconnect() override;
+  // Ends the loop and lets go of the breath sender.
+  void teardown() override;
+
+  // Fresh-air recalibration: CMD_FRC, then 8 s. Errors: "Not connected",
+  // "Characteristic {} not found", "Failed to write CMD_FRC: {}".
+  boost::asio::awaitable<std::expected<CalibrationTime, std::string>> calibrate() override;
+  // The latest status while connected.
+  boost::asio::awaitable<std::optional<Kvx1SensorStatus>> sensor_status() override;
 
   const Kvx1DebugLog& debug_log() const { return debug_; }
   const std::shared_ptr<runtime::Clock>& clock() const { return clock_; }

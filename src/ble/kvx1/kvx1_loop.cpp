@@ -1,10 +1,10 @@
-#include "ble/kvx1_loop.h"
+#include "ble/kvx1/kvx1_loop.h"
 
 #include <cstdint>
 
 #include <fmt/format.h>
 
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 #include "log/log.h"
 
 namespace ventalora::ble {

@@ -7,10 +7,10 @@
 // when the start that spawned it is superseded (its stop).
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/analyser_io.h"
-#include "ble/kvx1_debug_log.h"
-#include "ble/kvx1_device.h"
-#include "ble/link.h"
+#include "ble/driver/analyser_io.h"
+#include "ble/kvx1/kvx1_debug_log.h"
+#include "ble/kvx1/kvx1_device.h"
+#include "ble/link/link.h"
 #include "runtime/channel.h"
 #include "runtime/stop.h"
 

@@ -1,8 +1,8 @@
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 
 #include <fmt/format.h>
 
-#include "ble/wire.h"
+#include "ble/link/wire.h"
 
 namespace ventalora::ble::kvx1 {
 

@@ -23,9 +23,9 @@
 #include <span>
 #include <string>
 
-#include "ble/kvx1_status.h"
-#include "ble/live_records.h"
-#include "ble/uuid.h"
+#include "ble/kvx1/kvx1_status.h"
+#include "ble/driver/live_records.h"
+#include "ble/link/uuid.h"
 #include "calc/breath_frame.h"
 
 namespace ventalora::ble::kvx1 {

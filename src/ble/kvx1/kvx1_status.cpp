@@ -1,4 +1,4 @@
-#include "ble/kvx1_status.h"
+#include "ble/kvx1/kvx1_status.h"
 
 namespace ventalora::ble {
 

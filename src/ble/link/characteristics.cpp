@@ -1,4 +1,4 @@
-#include "ble/characteristics.h"
+#include "ble/link/characteristics.h"
 
 namespace ventalora::ble {
 

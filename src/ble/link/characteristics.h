@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ble/link.h"
+#include "ble/link/link.h"
 
 namespace ventalora::ble {
 

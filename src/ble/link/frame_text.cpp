@@ -1,4 +1,4 @@
-#include "ble/frame_text.h"
+#include "ble/link/frame_text.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "ble/link.h"
+#include "ble/link/link.h"
 
 namespace ventalora::ble {
 

@@ -26,7 +26,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/uuid.h"
+#include "ble/link/uuid.h"
 #include "runtime/channel.h"
 
 namespace ventalora::ble {

@@ -1,4 +1,4 @@
-#include "ble/uuid.h"
+#include "ble/link/uuid.h"
 
 namespace ventalora::ble {
 

@@ -1,4 +1,4 @@
-#include "ble/classify.h"
+#include "ble/manager/classify.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -79,9 +79,7 @@ Classified classify_advertisement(std::string id, const Advertisement& ad) {
     return c;
   };
 
-  if (name.starts_with("CALIBRE-")) return record(DeviceType::Calibre, std::move(name), false);
-  if (name.starts_with("VO2 Master")) return record(DeviceType::Vo2Master, std::move(name), false);
-  if (name.starts_with("KVX1-")) return record(DeviceType::Kvx1, std::move(name), false);
+  if (const auto analyser = analyser_by_name(name)) return record(*analyser, std::move(name), false);
   if (cycling_power || fitness_machine) {
     if (name.empty()) name = fitness_machine && !cycling_power ? "Smart Trainer" : "Power Meter";
     return record(DeviceType::CyclingPower, std::move(name), fitness_machine);

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ble/device_info.h"
-#include "ble/link.h"
+#include "ble/driver/device_info.h"
+#include "ble/link/link.h"
 
 namespace ventalora::ble {
 

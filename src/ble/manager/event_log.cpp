@@ -1,4 +1,4 @@
-#include "ble/event_log.h"
+#include "ble/manager/event_log.h"
 
 #include <chrono>
 #include <ctime>

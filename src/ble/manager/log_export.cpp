@@ -1,4 +1,4 @@
-#include "ble/log_export.h"
+#include "ble/manager/log_export.h"
 
 namespace ventalora::ble {
 

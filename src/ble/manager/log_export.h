@@ -5,7 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 
 namespace ventalora::ble {
 

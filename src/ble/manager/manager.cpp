@@ -1,4 +1,6 @@
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
+
+#include "ble/vo2master/vo2master_device.h"
 
 namespace ventalora::ble {
 
@@ -23,9 +25,10 @@ DeviceStatus BleManager::device_status() const {
 boost::asio::awaitable<std::expected<LiveStreams, std::string>> BleManager::start_live_mode(LiveOptions options) {
   if (!spiro.kind) co_return std::unexpected(std::string("No spirometry device connected"));
   if (!spiro.driver) co_return std::unexpected(std::string("Not connected"));
-  const bool kvx1 = spiro.kind == DeviceType::Kvx1;
-  auto started = co_await spiro.driver->start_live({.raw_wanted = kvx1 && options.raw_wanted});
-  if (started && !kvx1) started->raw_rx.reset();
+  const AnalyserKind* kind = analyser_kind(*spiro.kind);
+  const bool raw = kind != nullptr && kind->raw_samples;
+  auto started = co_await spiro.driver->start_live({.raw_wanted = raw && options.raw_wanted});
+  if (started && !raw) started->raw_rx.reset();
   co_return started;
 }
 
@@ -40,6 +43,10 @@ boost::asio::awaitable<bool> BleManager::analyser_link_lost() {
   if (!spiro.driver) co_return true;
   const bool up = co_await spiro.driver->link_up();
   co_return !up;
+}
+
+bool BleManager::driving_slot() const {
+  return connected_analyser() && spiro.driver && spiro.driver->kind() == *spiro.kind;
 }
 
 const ConnectedSensor* BleManager::first_sensor(DeviceType type) const {
@@ -85,9 +92,19 @@ std::optional<Vo2MasterSnapshot> BleManager::vo2master_snapshot() const {
 }
 
 std::shared_ptr<Vo2MasterDevice> BleManager::vo2master_device() const {
-  if (connected_analyser() != DeviceType::Vo2Master) return nullptr;
-  auto device = std::dynamic_pointer_cast<Vo2MasterDevice>(spiro.driver);
+  if (!driving_slot()) return nullptr;
+  auto device = spiro.driver->vo2master();
   return device && device->connected() ? device : nullptr;
+}
+
+std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> BleManager::take_analyser_status_updates() {
+  if (!spiro.driver) return std::nullopt;
+  return spiro.driver->take_status_updates();
+}
+
+boost::asio::awaitable<std::optional<Kvx1SensorStatus>> BleManager::analyser_sensor_status() {
+  if (!driving_slot()) co_return std::nullopt;
+  co_return co_await spiro.driver->sensor_status();
 }
 
 std::optional<Vo2MasterStatus> BleManager::vo2master_status() const {

@@ -15,17 +15,17 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/calibre_passcode.h"
-#include "ble/device_info.h"
-#include "ble/drivers.h"
-#include "ble/event_log.h"
-#include "ble/ftms.h"
-#include "ble/kvx1_debug_log.h"
-#include "ble/link.h"
-#include "ble/live_records.h"
-#include "ble/power_stats.h"
-#include "ble/vo2master_device.h"
-#include "ble/sensor_map.h"
+#include "ble/driver/device_info.h"
+#include "ble/driver/drivers.h"
+#include "ble/manager/event_log.h"
+#include "ble/trainer/ftms.h"
+#include "ble/link/link.h"
+#include "ble/kvx1/kvx1_status.h"
+#include "ble/manager/analyser_kinds.h"
+#include "ble/driver/live_records.h"
+#include "ble/sensors/power_stats.h"
+#include "ble/vo2master/vo2master_status.h"
+#include "ble/manager/sensor_map.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 
@@ -45,12 +45,6 @@ struct ConnectedSensor {
   std::shared_ptr<SensorDriver> driver;  // null: the sensor cannot stream
   PeripheralHandle peripheral;
   std::optional<PowerSource> power_source;  // power devices; absent counts as CyclingPower
-};
-
-// What connecting builds each new analyser's driver with.
-struct AnalyserSettings {
-  std::optional<CalibrePasscode> calibre_passcode = build_calibre_passcode();
-  Kvx1DebugLog kvx1_debug_log;  // without a file its lines are dropped
 };
 
 // What a scan found. `scanning` is false when the adapter would not scan
@@ -76,14 +70,9 @@ class BleManager {
   InsertionOrderedMap<ConnectedSensor> sensors;  // by device id, in connect order
   // What connect builds each new analyser with.
   AnalyserSettings analyser_settings;
-  // The status channel of a VO2 Master just connected, until the connect
-  // command hands it to the status forwarder.
-  std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> vo2master_status_rx;
   std::shared_ptr<PowerStatsCell> power_stats = std::make_shared<PowerStatsCell>();
   SharedEventLog event_log;
   AdapterHandle adapter;  // the adapter in use; checked against the platform's list at each use
-  std::uint8_t vo2master_venturi = 1;  // medium
-  std::uint8_t vo2master_mask = 3;     // medium
   // The one controlled smart trainer: filled by ftms_setup, emptied when its
   // device is disconnected.
   std::optional<FtmsTrainer> trainer;
@@ -166,6 +155,13 @@ class BleManager {
   // Only while a VO2 Master marked connected with its record is in the slot.
   std::optional<Vo2MasterSnapshot> vo2master_snapshot() const;
 
+  // The status updates the analyser just connected opened, once (see
+  // AnalyserDriver::take_status_updates); none without a driver.
+  std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> take_analyser_status_updates();
+  // The connected analyser's latest gas-sensor status; none while not
+  // connected and from analysers that report none.
+  boost::asio::awaitable<std::optional<Kvx1SensorStatus>> analyser_sensor_status();
+
   // The VO2 Master in the slot while both the slot and its record say it is
   // connected; null otherwise.
   std::shared_ptr<Vo2MasterDevice> vo2master_device() const;
@@ -173,6 +169,8 @@ class BleManager {
   std::optional<Vo2MasterStatus> vo2master_status() const;
 
  private:
+  // True when the slot is connected and its driver drives the slot's kind.
+  bool driving_slot() const;
   const ConnectedSensor* first_sensor(DeviceType type) const;
   const ConnectedSensor* sensor_of(std::string_view device_id, DeviceType type) const;
   // True when the connected analyser or a sensor is this device.

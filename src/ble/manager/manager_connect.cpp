@@ -6,14 +6,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "ble/analyser_io.h"
-#include "ble/calibre_device.h"
-#include "ble/characteristics.h"
-#include "ble/classify.h"
-#include "ble/kvx1_device.h"
-#include "ble/ftms_setup.h"
-#include "ble/manager.h"
-#include "ble/sensor_stream.h"
+#include "ble/driver/analyser_io.h"
+#include "ble/link/characteristics.h"
+#include "ble/manager/classify.h"
+#include "ble/trainer/ftms_setup.h"
+#include "ble/manager/manager.h"
+#include "ble/sensors/sensor_stream.h"
 #include "log/log.h"
 
 namespace ventalora::ble {
@@ -21,41 +19,6 @@ namespace ventalora::ble {
 namespace {
 
 using Failure = std::unexpected<std::string>;
-
-// A fresh driver record of the kind, holding the adapter, and its connect.
-struct NewAnalyser {
-  std::shared_ptr<AnalyserDriver> driver;
-  std::shared_ptr<Vo2MasterDevice> vo2master;  // the same record, for a VO2 Master
-};
-
-NewAnalyser new_analyser(DeviceType kind, const AdapterHandle& adapter, const AnalyserSettings& settings,
-                         const std::shared_ptr<runtime::Clock>& clock, std::uint8_t venturi, std::uint8_t mask) {
-  switch (kind) {
-    case DeviceType::Calibre: {
-      auto device = std::make_shared<CalibreDevice>(clock, settings.calibre_passcode);
-      device->adapter = adapter;
-      return {device, nullptr};
-    }
-    case DeviceType::Kvx1: {
-      auto device = std::make_shared<Kvx1Device>(clock, settings.kvx1_debug_log);
-      device->adapter = adapter;
-      return {device, nullptr};
-    }
-    case DeviceType::Vo2Master:
-    default: {
-      auto device = std::make_shared<Vo2MasterDevice>(venturi, mask, clock);
-      device->set_adapter(adapter);
-      return {device, device};
-    }
-  }
-}
-
-boost::asio::awaitable<std::expected<DeviceInfo, std::string>> driver_connect(AnalyserDriver& driver,
-                                                                               const std::string& device_id) {
-  if (auto* calibre = dynamic_cast<CalibreDevice*>(&driver)) co_return co_await calibre->connect(device_id);
-  if (auto* kvx1 = dynamic_cast<Kvx1Device*>(&driver)) co_return co_await kvx1->connect(device_id);
-  co_return co_await static_cast<Vo2MasterDevice&>(driver).connect(device_id);
-}
 
 // Releases the analyser a new connect replaces: its streaming is stopped and
 // its link dropped, so no loop of it runs on. Failures are only logged.
@@ -72,8 +35,8 @@ boost::asio::awaitable<void> release_analyser(SpiroConnection old, const std::op
   if (auto gone = co_await disconnect_analyser(old); !gone) {
     logger->warn("Previous analyser {} did not disconnect: {}", name, gone.error());
     // Its loop and senders go all the same: nothing of a released record
-    // runs on (a KVX-1's or Calibre's loop ends with its record).
-    if (auto* vo2master = dynamic_cast<Vo2MasterDevice*>(old.driver.get())) vo2master->teardown();
+    // runs on.
+    old.driver->teardown();
   }
 }
 
@@ -174,16 +137,18 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
     co_await release_analyser(std::move(old), old_info);
   }
 
-  NewAnalyser fresh = new_analyser(kind, adapter, analyser_settings, clock_, vo2master_venturi, vo2master_mask);
-  auto info = co_await driver_connect(*fresh.driver, device_id);
+  const AnalyserKind* row = analyser_kind(kind);
+  if (row == nullptr) co_return Failure(fmt::format("{} is not an analyser", device_type_name(kind)));
+  const std::shared_ptr<AnalyserDriver> fresh = row->make_driver(analyser_settings, clock_);
+  fresh->set_adapter(adapter);
+  auto info = co_await fresh->connect(device_id);
   if (!info) {
     // The driver may have linked before it failed.
     co_await drop_unused_link(device_id);
     co_return Failure(std::move(info.error()));
   }
 
-  if (fresh.vo2master) vo2master_status_rx = fresh.vo2master->take_status_receiver();
-  SpiroConnection old = std::exchange(spiro, SpiroConnection{kind, true, fresh.driver, adapter});
+  SpiroConnection old = std::exchange(spiro, SpiroConnection{kind, true, fresh, adapter});
   std::optional<DeviceInfo> old_info = std::exchange(spiro_info, *info);
   co_await release_analyser(std::move(old), old_info);
   co_return std::move(*info);

@@ -2,22 +2,14 @@
 // link.
 #include <fmt/format.h>
 
-#include "ble/calibre_device.h"
-#include "ble/kvx1_device.h"
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 #include "log/log.h"
 
 namespace ventalora::ble {
 
 boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(SpiroConnection& spiro) {
   std::expected<void, std::string> done;
-  if (auto* calibre = dynamic_cast<CalibreDevice*>(spiro.driver.get())) {
-    done = co_await calibre->disconnect();
-  } else if (auto* kvx1 = dynamic_cast<Kvx1Device*>(spiro.driver.get())) {
-    done = co_await kvx1->disconnect();
-  } else if (auto* vo2master = dynamic_cast<Vo2MasterDevice*>(spiro.driver.get())) {
-    done = co_await vo2master->disconnect();
-  }
+  if (spiro.driver) done = co_await spiro.driver->disconnect();
   if (done) spiro.connected = false;
   co_return done;
 }

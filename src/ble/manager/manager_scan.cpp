@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "ble/classify.h"
-#include "ble/manager.h"
+#include "ble/manager/classify.h"
+#include "ble/manager/manager.h"
 #include "log/log.h"
 
 namespace ventalora::ble {

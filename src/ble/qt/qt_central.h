@@ -5,7 +5,7 @@
 // call; results are posted back to the awaiting task.
 #include <memory>
 
-#include "ble/link.h"
+#include "ble/link/link.h"
 
 namespace ventalora::ble::qt {
 

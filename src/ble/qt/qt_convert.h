@@ -4,7 +4,7 @@
 #include <QBluetoothUuid>
 #include <QByteArray>
 
-#include "ble/link.h"
+#include "ble/link/link.h"
 
 namespace ventalora::ble::qt {
 

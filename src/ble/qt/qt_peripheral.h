@@ -14,7 +14,7 @@
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 
-#include "ble/link.h"
+#include "ble/link/link.h"
 #include "ble/qt/ble_thread.h"
 
 namespace ventalora::ble::qt {

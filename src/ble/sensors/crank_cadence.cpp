@@ -1,4 +1,4 @@
-#include "ble/crank_cadence.h"
+#include "ble/sensors/crank_cadence.h"
 
 namespace ventalora::ble {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ble/cycling_power.h"
+#include "ble/sensors/cycling_power.h"
 
 namespace ventalora::ble {
 

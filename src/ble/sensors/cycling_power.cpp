@@ -1,8 +1,8 @@
-#include "ble/cycling_power.h"
+#include "ble/sensors/cycling_power.h"
 
 #include <fmt/format.h>
 
-#include "ble/field_reader.h"
+#include "ble/link/field_reader.h"
 
 namespace ventalora::ble {
 

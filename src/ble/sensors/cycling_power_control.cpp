@@ -1,8 +1,8 @@
-#include "ble/cycling_power_control.h"
+#include "ble/sensors/cycling_power_control.h"
 
 #include <fmt/format.h>
 
-#include "ble/wire.h"
+#include "ble/link/wire.h"
 
 namespace ventalora::ble {
 

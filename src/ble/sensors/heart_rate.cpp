@@ -1,6 +1,6 @@
-#include "ble/heart_rate.h"
+#include "ble/sensors/heart_rate.h"
 
-#include "ble/field_reader.h"
+#include "ble/link/field_reader.h"
 
 namespace ventalora::ble {
 

@@ -1,10 +1,10 @@
-#include "ble/indoor_bike.h"
+#include "ble/sensors/indoor_bike.h"
 
 #include <optional>
 
 #include <fmt/format.h>
 
-#include "ble/field_reader.h"
+#include "ble/link/field_reader.h"
 
 namespace ventalora::ble {
 

@@ -20,7 +20,7 @@
 #include <span>
 #include <string>
 
-#include "ble/cycling_power.h"
+#include "ble/sensors/cycling_power.h"
 
 namespace ventalora::ble {
 

@@ -1,7 +1,7 @@
 // The power-device diagnostic: what the first connected power device offers,
 // what its power stream has seen, and the most likely reason power does not
 // reach the live view. The layout is fixed: support reads these texts.
-#include "ble/power_diagnostic.h"
+#include "ble/sensors/power_diagnostic.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "ble/frame_text.h"
-#include "ble/link.h"
-#include "ble/manager.h"
+#include "ble/link/frame_text.h"
+#include "ble/link/link.h"
+#include "ble/manager/manager.h"
 
 namespace ventalora::ble {
 

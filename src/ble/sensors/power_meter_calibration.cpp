@@ -1,12 +1,12 @@
-#include "ble/power_meter_calibration.h"
+#include "ble/sensors/power_meter_calibration.h"
 
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "ble/characteristics.h"
-#include "ble/control_point_wait.h"
-#include "ble/cycling_power_control.h"
-#include "ble/manager.h"
+#include "ble/link/characteristics.h"
+#include "ble/trainer/control_point_wait.h"
+#include "ble/sensors/cycling_power_control.h"
+#include "ble/manager/manager.h"
 #include "log/log.h"
 #include "runtime/runtime.h"
 

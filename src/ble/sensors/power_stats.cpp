@@ -1,4 +1,4 @@
-#include "ble/power_stats.h"
+#include "ble/sensors/power_stats.h"
 
 namespace ventalora::ble {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ble/uuid.h"
+#include "ble/link/uuid.h"
 
 namespace ventalora::ble {
 

@@ -1,13 +1,13 @@
-#include "ble/sensor_stream.h"
+#include "ble/sensors/sensor_stream.h"
 
 #include <algorithm>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <fmt/format.h>
 
-#include "ble/crank_cadence.h"
-#include "ble/frame_text.h"
-#include "ble/indoor_bike.h"
+#include "ble/sensors/crank_cadence.h"
+#include "ble/link/frame_text.h"
+#include "ble/sensors/indoor_bike.h"
 #include "log/log.h"
 #include "runtime/runtime.h"
 

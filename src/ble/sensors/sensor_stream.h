@@ -30,10 +30,10 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "ble/drivers.h"
-#include "ble/event_log.h"
-#include "ble/link.h"
-#include "ble/power_stats.h"
+#include "ble/driver/drivers.h"
+#include "ble/manager/event_log.h"
+#include "ble/link/link.h"
+#include "ble/sensors/power_stats.h"
 #include "runtime/channel.h"
 
 namespace ventalora::ble {

@@ -9,7 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
-#include "ble/link.h"
+#include "ble/link/link.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 

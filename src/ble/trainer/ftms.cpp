@@ -1,10 +1,10 @@
-#include "ble/ftms.h"
+#include "ble/trainer/ftms.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "ble/control_point_wait.h"
+#include "ble/trainer/control_point_wait.h"
 #include "log/log.h"
 
 namespace ventalora::ble {

@@ -31,8 +31,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/ftms_protocol.h"
-#include "ble/link.h"
+#include "ble/trainer/ftms_protocol.h"
+#include "ble/link/link.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 

@@ -1,10 +1,10 @@
-#include "ble/ftms_protocol.h"
+#include "ble/trainer/ftms_protocol.h"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "ble/wire.h"
+#include "ble/link/wire.h"
 
 namespace ventalora::ble {
 

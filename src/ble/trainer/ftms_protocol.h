@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "ble/uuid.h"
+#include "ble/link/uuid.h"
 
 namespace ventalora::ble {
 

@@ -1,9 +1,9 @@
-#include "ble/ftms_setup.h"
+#include "ble/trainer/ftms_setup.h"
 
 #include <fmt/format.h>
 
-#include "ble/characteristics.h"
-#include "ble/manager.h"
+#include "ble/link/characteristics.h"
+#include "ble/manager/manager.h"
 #include "log/log.h"
 
 namespace ventalora::ble {

@@ -7,8 +7,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/ftms.h"
-#include "ble/link.h"
+#include "ble/trainer/ftms.h"
+#include "ble/link/link.h"
 #include "runtime/clock.h"
 
 namespace ventalora::ble {

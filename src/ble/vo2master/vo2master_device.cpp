@@ -1,4 +1,4 @@
-#include "ble/vo2master_device.h"
+#include "ble/vo2master/vo2master_device.h"
 
 #include <chrono>
 #include <variant>
@@ -6,10 +6,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "ble/characteristics.h"
-#include "ble/classify.h"
-#include "ble/vo2master_records.h"
-#include "ble/vo2master_settings.h"
+#include "ble/link/characteristics.h"
+#include "ble/manager/classify.h"
+#include "ble/vo2master/vo2master_records.h"
+#include "ble/vo2master/vo2master_settings.h"
 #include "calc/number_text.h"
 #include "log/log.h"
 
@@ -354,6 +354,10 @@ boost::asio::awaitable<std::expected<void, std::string>> Vo2MasterDevice::discon
   teardown();
   logger()->info("VO2 Master disconnected");
   co_return std::expected<void, std::string>{};
+}
+
+boost::asio::awaitable<std::expected<CalibrationTime, std::string>> Vo2MasterDevice::calibrate() {
+  co_return std::unexpected(std::string(kVo2MasterCalibrationError));
 }
 
 void Vo2MasterDevice::teardown() {

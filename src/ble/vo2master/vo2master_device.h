@@ -14,16 +14,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
-#include "ble/analyser_io.h"
-#include "ble/device_info.h"
-#include "ble/drivers.h"
-#include "ble/link.h"
-#include "ble/vo2master_state.h"
+#include "ble/driver/analyser_io.h"
+#include "ble/driver/device_info.h"
+#include "ble/driver/drivers.h"
+#include "ble/link/link.h"
+#include "ble/vo2master/vo2master_state.h"
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/runtime.h"
@@ -59,20 +60,27 @@ boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notif
                                                          runtime::Sender<Vo2MasterStatusUpdate> status_tx,
                                                          runtime::StopToken stop);
 
-class Vo2MasterDevice final : public AnalyserDriver {
+// The answer to a calibration: the device is calibrated with its maker's
+// app, and only its status is read here.
+inline constexpr std::string_view kVo2MasterCalibrationError =
+    "The VO2 Master (firmware 2.x) is calibrated against a gas tank with the VO2 Master Manager app. Ventalora "
+    "reads its calibration status instead.";
+
+class Vo2MasterDevice final : public AnalyserDriver, public std::enable_shared_from_this<Vo2MasterDevice> {
  public:
+  DeviceType kind() const override { return DeviceType::Vo2Master; }
   // The venturi and mask codes the application has configured.
   Vo2MasterDevice(std::uint8_t venturi_code, std::uint8_t mask_code,
                   std::shared_ptr<runtime::Clock> clock = runtime::system_clock());
   Vo2MasterDevice(const Vo2MasterDevice&) = delete;
   Vo2MasterDevice& operator=(const Vo2MasterDevice&) = delete;
 
-  void set_adapter(AdapterHandle adapter) { adapter_ = std::move(adapter); }
+  void set_adapter(AdapterHandle adapter) override { adapter_ = std::move(adapter); }
 
   // Connects the peripheral with this id, checks its firmware, starts the
   // notification loop, sends the connection commands and publishes the
   // first status. On success the record holds the status receiver.
-  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id);
+  boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect(std::string device_id) override;
 
   // Subscribes the three data records and tells the device to record.
   boost::asio::awaitable<std::expected<LiveStreams, std::string>> start_live(LiveOptions options) override;
@@ -82,10 +90,12 @@ class Vo2MasterDevice final : public AnalyserDriver {
   std::optional<RecordingSnapshot> recording_snapshot() const override;
 
   // Disconnects the peripheral, then tears the record down.
-  boost::asio::awaitable<std::expected<void, std::string>> disconnect();
+  boost::asio::awaitable<std::expected<void, std::string>> disconnect() override;
   // Ends the loop and lets go of the peripheral and every sender, so the
   // status and breath channels close.
-  void teardown();
+  void teardown() override;
+  // Refused: kVo2MasterCalibrationError.
+  boost::asio::awaitable<std::expected<CalibrationTime, std::string>> calibrate() override;
 
   // Sends the commands in order, stopping at the first failure.
   boost::asio::awaitable<std::expected<void, std::string>> send_commands(std::vector<Vo2MasterCommand> commands);
@@ -105,6 +115,8 @@ class Vo2MasterDevice final : public AnalyserDriver {
   const std::optional<DeviceInfo>& info() const { return info_; }
   // The status channel's receiver left by connect, once.
   std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> take_status_receiver();
+  std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> take_status_updates() override { return take_status_receiver(); }
+  std::shared_ptr<Vo2MasterDevice> vo2master() override { return shared_from_this(); }
 
  private:
   std::shared_ptr<runtime::Clock> clock_;

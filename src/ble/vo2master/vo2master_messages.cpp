@@ -2,7 +2,7 @@
 // them (spelling included).
 #include <fmt/format.h>
 
-#include "ble/vo2master_state.h"
+#include "ble/vo2master/vo2master_state.h"
 
 namespace ventalora::ble {
 

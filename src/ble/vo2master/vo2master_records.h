@@ -27,8 +27,8 @@
 #include <string>
 #include <string_view>
 
-#include "ble/uuid.h"
-#include "ble/vo2master_status.h"
+#include "ble/link/uuid.h"
+#include "ble/vo2master/vo2master_status.h"
 
 namespace ventalora::ble {
 

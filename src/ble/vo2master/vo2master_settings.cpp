@@ -1,4 +1,4 @@
-#include "ble/vo2master_settings.h"
+#include "ble/vo2master/vo2master_settings.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "ble/vo2master_state.h"
+#include "ble/vo2master/vo2master_state.h"
 
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "ble/vo2master_settings.h"
+#include "ble/vo2master/vo2master_settings.h"
 #include "calc/number_text.h"
 
 namespace ventalora::ble {

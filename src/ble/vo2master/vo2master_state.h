@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "ble/vo2master_records.h"
-#include "ble/vo2master_status.h"
+#include "ble/vo2master/vo2master_records.h"
+#include "ble/vo2master/vo2master_status.h"
 #include "calc/breath_frame.h"
 
 namespace ventalora::ble {

@@ -1,4 +1,4 @@
-#include "ble/vo2master_status.h"
+#include "ble/vo2master/vo2master_status.h"
 
 namespace ventalora::ble {
 

@@ -6,7 +6,7 @@
 
 #include "app/commands/ble_log_file.h"
 #include "app/support/live_app_fixture.h"
-#include "ble/sensor_stream.h"
+#include "ble/sensors/sensor_stream.h"
 
 namespace ventalora::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/support/trainer_in_slot.h"
-#include "ble/power_meter_calibration.h"
+#include "ble/sensors/power_meter_calibration.h"
 #include "ble/support/fake_sensors.h"
 
 namespace ventalora::test {

@@ -22,7 +22,7 @@ class Vo2MasterCommands : public Vo2MasterApp {
 
   std::pair<std::uint8_t, std::uint8_t> manager_codes() {
     auto manager = ctx.state->ble_manager->lock_blocking();
-    return {manager->vo2master_venturi, manager->vo2master_mask};
+    return {manager->analyser_settings.vo2master_venturi, manager->analyser_settings.vo2master_mask};
   }
 };
 

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "ble/sensor_stream.h"
+#include "ble/sensors/sensor_stream.h"
 #include "runtime/runtime.h"
 #include "support/fake_ble.h"
 #include "support/recorded_events.h"

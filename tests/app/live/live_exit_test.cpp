@@ -3,7 +3,7 @@
 
 #include "app/live/live_exit.h"
 #include "app/support/live_app_fixture.h"
-#include "ble/drivers.h"
+#include "ble/driver/drivers.h"
 #include "support/breaths.h"
 
 namespace ventalora::test {
@@ -29,6 +29,17 @@ class LateBreathsAnalyser final : public ble::AnalyserDriver {
     co_return std::expected<void, std::string>{};
   }
   boost::asio::awaitable<bool> link_up() override { co_return true; }
+  ble::DeviceType kind() const override { return ble::DeviceType::Kvx1; }
+  void set_adapter(ble::AdapterHandle) override {}
+  boost::asio::awaitable<std::expected<ble::DeviceInfo, std::string>> connect(std::string) override {
+    co_return ble::DeviceInfo{};
+  }
+  boost::asio::awaitable<std::expected<void, std::string>> disconnect() override {
+    co_return std::expected<void, std::string>{};
+  }
+  boost::asio::awaitable<std::expected<ble::CalibrationTime, std::string>> calibrate() override {
+    co_return std::unexpected(std::string("Not connected"));
+  }
   std::uint32_t late_breaths = 0;
   std::uint32_t sent = 0;
   std::atomic<int> stops{0};

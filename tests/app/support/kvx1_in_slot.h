@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/support/live_app_fixture.h"
-#include "ble/kvx1_device.h"
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_device.h"
+#include "ble/kvx1/kvx1_protocol.h"
 #include "runtime/runtime.h"
 
 namespace ventalora::test {

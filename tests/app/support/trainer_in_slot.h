@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/support/live_app_fixture.h"
-#include "ble/ftms_setup.h"
-#include "ble/sensor_stream.h"
+#include "ble/trainer/ftms_setup.h"
+#include "ble/sensors/sensor_stream.h"
 #include "runtime/runtime.h"
 #include "support/fake_trainer.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/support/live_app_fixture.h"
 #include "ble/support/fake_vo2master.h"
-#include "ble/vo2master_device.h"
+#include "ble/vo2master/vo2master_device.h"
 
 namespace ventalora::test {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/calibre_device.h"
-#include "ble/calibre_protocol.h"
+#include "ble/calibre/calibre_device.h"
+#include "ble/calibre/calibre_protocol.h"
 #include "ble/support/analyser_world.h"
 #include "ble/support/fake_analysers.h"
 #include "support/log_capture.h"

@@ -9,7 +9,7 @@
 
 #include "support/le_bytes.h"
 
-#include "ble/calibre_protocol.h"
+#include "ble/calibre/calibre_protocol.h"
 #include "support/log_capture.h"
 
 namespace ventalora::ble {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/calibration_result.h"
-#include "ble/device_info.h"
-#include "ble/kvx1_status.h"
-#include "ble/vo2master_status.h"
+#include "ble/driver/calibration_result.h"
+#include "ble/driver/device_info.h"
+#include "ble/kvx1/kvx1_status.h"
+#include "ble/vo2master/vo2master_status.h"
 
 namespace {
 

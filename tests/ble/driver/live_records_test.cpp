@@ -1,4 +1,4 @@
-#include "ble/live_records.h"
+#include "ble/driver/live_records.h"
 
 #include <gtest/gtest.h>
 

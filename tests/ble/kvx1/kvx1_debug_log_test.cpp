@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/kvx1_debug_log.h"
+#include "ble/kvx1/kvx1_debug_log.h"
 #include "runtime/manual_clock.h"
 #include "support/temp_dir.h"
 

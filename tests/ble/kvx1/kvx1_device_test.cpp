@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/kvx1_device.h"
-#include "ble/kvx1_protocol.h"
-#include "ble/manager.h"
+#include "ble/kvx1/kvx1_device.h"
+#include "ble/kvx1/kvx1_protocol.h"
+#include "ble/manager/manager.h"
 #include "ble/support/analyser_world.h"
 #include "ble/support/fake_analysers.h"
 #include "support/log_capture.h"
@@ -230,7 +230,7 @@ TEST_F(Kvx1Driver, TheLoopDecodesBreathsStatusAndRawSamples) {
   EXPECT_EQ(first->inspired_volume_ml, 780.0);
 
   // The rejected frame still set the breath mode before the last one did.
-  const auto status = *device->sensor_status->lock_blocking();
+  const auto status = *device->status_cell->lock_blocking();
   ASSERT_TRUE(status);
   EXPECT_EQ(json::to_text(*status),
             R"({"warmupPct":50,"flags":1,"fwState":0,"calStateBits":0,"secSinceFrc":null,"o2DriftMpct":0,"breathMode":9})");
@@ -260,16 +260,16 @@ TEST_F(Kvx1Driver, BreathModeAndStatusFieldsKeepEachOther) {
   short_breath.resize(23);  // long enough for the mode, too short for a breath
   ASSERT_TRUE(peripheral->notify(kvx1::kBreath, short_breath));
   ASSERT_TRUE(eventually([&] { return log.count("KVX-1 BREATH notify rx #1: 23 bytes") == 1; }));
-  ASSERT_TRUE(eventually([&] { return device->sensor_status->lock_blocking()->has_value(); }));
-  EXPECT_EQ(json::to_text(**device->sensor_status->lock_blocking()),
+  ASSERT_TRUE(eventually([&] { return device->status_cell->lock_blocking()->has_value(); }));
+  EXPECT_EQ(json::to_text(**device->status_cell->lock_blocking()),
             R"({"warmupPct":0,"flags":0,"fwState":0,"calStateBits":0,"secSinceFrc":null,"o2DriftMpct":0,"breathMode":6})");
   ASSERT_TRUE(peripheral->notify(kvx1::kStatus, {100, 0, 1, 3, 0x2C, 0x01, 0x0A, 0x00}));
-  ASSERT_TRUE(eventually([&] { return (*device->sensor_status->lock_blocking())->warmup_pct == 100; }));
-  EXPECT_EQ(json::to_text(**device->sensor_status->lock_blocking()),
+  ASSERT_TRUE(eventually([&] { return (*device->status_cell->lock_blocking())->warmup_pct == 100; }));
+  EXPECT_EQ(json::to_text(**device->status_cell->lock_blocking()),
             R"({"warmupPct":100,"flags":0,"fwState":1,"calStateBits":3,"secSinceFrc":300,"o2DriftMpct":10,"breathMode":6})");
   ASSERT_TRUE(peripheral->notify(kvx1::kBreath, breath_bytes(2, 2)));
   ASSERT_TRUE(next_of(world.rt, streams.breath_rx));
-  EXPECT_EQ(json::to_text(**device->sensor_status->lock_blocking()),
+  EXPECT_EQ(json::to_text(**device->status_cell->lock_blocking()),
             R"({"warmupPct":100,"flags":0,"fwState":1,"calStateBits":3,"secSinceFrc":300,"o2DriftMpct":10,"breathMode":2})");
 }
 

@@ -9,7 +9,7 @@
 
 #include "support/le_bytes.h"
 
-#include "ble/kvx1_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 
 namespace ventalora::ble {
 namespace {

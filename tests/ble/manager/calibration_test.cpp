@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/calibration.h"
-#include "ble/calibre_protocol.h"
-#include "ble/kvx1_protocol.h"
+#include "ble/manager/calibration.h"
+
+#include "ble/calibre/calibre_device.h"
+#include "ble/kvx1/kvx1_device.h"
+#include "ble/calibre/calibre_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 #include "ble/support/analyser_world.h"
 #include "ble/support/fake_drivers.h"
 #include "support/log_capture.h"

@@ -1,4 +1,4 @@
-#include "ble/classify.h"
+#include "ble/manager/classify.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/calibre_device.h"
-#include "ble/kvx1_device.h"
-#include "ble/manager.h"
+#include "ble/calibre/calibre_device.h"
+#include "ble/kvx1/kvx1_device.h"
+#include "ble/manager/manager.h"
 #include "ble/support/analyser_world.h"
 #include "ble/support/fake_analysers.h"
 #include "ble/support/fake_sensors.h"
@@ -269,11 +269,12 @@ TEST_F(ManagerConnect, TheSameAnalyserAgainIsLinkedAnew) {
 
 TEST_F(ManagerConnect, AVo2MasterLeavesItsStatusReceiverAndUsesTheStoredSizes) {
   auto device = testing::add_fake_vo2master(*world.adapter);
-  manager.vo2master_venturi = 4;
-  manager.vo2master_mask = 0;
+  manager.analyser_settings.vo2master_venturi = 4;
+  manager.analyser_settings.vo2master_mask = 0;
   ASSERT_TRUE(connect(testing::kVo2MasterId, DeviceType::Vo2Master));
-  ASSERT_TRUE(manager.vo2master_status_rx);
-  auto first = testing::next_within(*manager.vo2master_status_rx);
+  auto status_rx = manager.take_analyser_status_updates();
+  ASSERT_TRUE(status_rx);
+  auto first = testing::next_within(*status_rx);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->status.venturi_code, 4);
   EXPECT_EQ(first->status.mask_code, 0);

@@ -2,8 +2,8 @@
 
 #include "ble/support/run_here.h"
 
-#include "ble/characteristics.h"
-#include "ble/manager.h"
+#include "ble/link/characteristics.h"
+#include "ble/manager/manager.h"
 #include "support/fake_ble.h"
 
 namespace ventalora::ble {
@@ -24,8 +24,8 @@ TEST(BleManagerState, AFreshManagerHoldsNothingAndMediumSizes) {
   EXPECT_FALSE(manager.spiro.kind);
   EXPECT_TRUE(manager.sensors.empty());
   EXPECT_FALSE(manager.adapter);
-  EXPECT_EQ(manager.vo2master_venturi, 1);
-  EXPECT_EQ(manager.vo2master_mask, 3);
+  EXPECT_EQ(manager.analyser_settings.vo2master_venturi, 1);
+  EXPECT_EQ(manager.analyser_settings.vo2master_mask, 3);
   EXPECT_EQ(manager.event_log->size(), 0u);
   EXPECT_FALSE(manager.power_stats->copy().stream_started);
   EXPECT_EQ(json::to_text(manager.device_status()),

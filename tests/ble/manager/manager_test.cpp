@@ -1,4 +1,4 @@
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "support/fake_ble.h"

@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "ble/characteristics.h"
-#include "ble/manager.h"
+#include "ble/link/characteristics.h"
+#include "ble/manager/manager.h"
 #include "ble/qt/qt_central.h"
 #include "ble/qt/qt_convert.h"
 #include "runtime/runtime.h"

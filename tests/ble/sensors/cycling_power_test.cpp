@@ -1,7 +1,7 @@
 // Cycling Power Measurement values laid out as the Cycling Power service
 // defines them: 16-bit flags, sint16 power, then the optional fields in the
 // service's order, all little-endian.
-#include "ble/cycling_power.h"
+#include "ble/sensors/cycling_power.h"
 
 #include <gtest/gtest.h>
 

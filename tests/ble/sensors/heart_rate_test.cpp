@@ -1,7 +1,7 @@
 // Heart Rate Measurement values laid out as the Heart Rate service defines
 // them: flags, the rate in 8 or 16 bits, Energy Expended, RR intervals in
 // 1/1024 s, all little-endian.
-#include "ble/heart_rate.h"
+#include "ble/sensors/heart_rate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Indoor Bike Data values laid out as the Fitness Machine service defines
 // them: 16-bit flags, then speed (present while bit 0 is clear), average
 // speed, cadences in 1/2 rpm, distance (24 bits), resistance, powers.
-#include "ble/indoor_bike.h"
+#include "ble/sensors/indoor_bike.h"
 
 #include <gtest/gtest.h>
 

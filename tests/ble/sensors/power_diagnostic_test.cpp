@@ -1,11 +1,11 @@
-#include "ble/power_diagnostic.h"
+#include "ble/sensors/power_diagnostic.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ble/manager.h"
-#include "ble/sensor_stream.h"
+#include "ble/manager/manager.h"
+#include "ble/sensors/sensor_stream.h"
 #include "ble/support/run_here.h"
 #include "ble/support/sensor_world.h"
 

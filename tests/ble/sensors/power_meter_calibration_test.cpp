@@ -2,7 +2,7 @@
 // with indications enabled before it, the command's answer without waiting
 // for the meter, and the meter's own answer (or silence, on the clock) in the
 // event log afterwards.
-#include "ble/power_meter_calibration.h"
+#include "ble/sensors/power_meter_calibration.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ble/cycling_power_control.h"
+#include "ble/sensors/cycling_power_control.h"
 #include "ble/support/trainer_world.h"
 #include "log/log.h"
 #include "support/log_capture.h"

@@ -1,11 +1,11 @@
-#include "ble/sensor_stream.h"
+#include "ble/sensors/sensor_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ble/crank_cadence.h"
+#include "ble/sensors/crank_cadence.h"
 #include "ble/support/sensor_world.h"
 #include "log/log.h"
 #include "support/log_capture.h"

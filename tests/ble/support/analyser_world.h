@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "ble/analyser_io.h"
+#include "ble/driver/analyser_io.h"
 #include "runtime/manual_clock.h"
 #include "runtime/runtime.h"
 #include "support/fake_ble.h"

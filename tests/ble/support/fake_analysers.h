@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ble/calibre_protocol.h"
-#include "ble/kvx1_protocol.h"
+#include "ble/calibre/calibre_protocol.h"
+#include "ble/kvx1/kvx1_protocol.h"
 #include "support/fake_ble.h"
 #include "support/le_bytes.h"
 

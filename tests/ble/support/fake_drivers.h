@@ -5,13 +5,32 @@
 #include <optional>
 #include <string>
 
-#include "ble/drivers.h"
-#include "ble/live_records.h"
+#include "ble/driver/drivers.h"
+#include "ble/driver/live_records.h"
 
 namespace ventalora::testing {
 
 class FakeAnalyserDriver final : public ble::AnalyserDriver {
  public:
+  ble::DeviceType kind() const override { return type; }
+  void set_adapter(ble::AdapterHandle) override {}
+
+  boost::asio::awaitable<std::expected<ble::DeviceInfo, std::string>> connect(std::string device_id) override {
+    ble::DeviceInfo info;
+    info.id = std::move(device_id);
+    info.connected = true;
+    co_return info;
+  }
+
+  boost::asio::awaitable<std::expected<void, std::string>> disconnect() override {
+    end_streams();
+    co_return std::expected<void, std::string>{};
+  }
+
+  boost::asio::awaitable<std::expected<ble::CalibrationTime, std::string>> calibrate() override {
+    co_return std::unexpected(std::string("Not connected"));
+  }
+
   boost::asio::awaitable<std::expected<ble::LiveStreams, std::string>> start_live(ble::LiveOptions options) override {
     ++starts;
     last_options = options;
@@ -40,7 +59,7 @@ class FakeAnalyserDriver final : public ble::AnalyserDriver {
   boost::asio::awaitable<bool> link_up() override { co_return linked; }
 
   // Ends the notification loop: every channel closes.
-  void disconnect() {
+  void end_streams() {
     breath_tx.reset();
     battery_tx.reset();
     raw_tx.reset();
@@ -51,10 +70,11 @@ class FakeAnalyserDriver final : public ble::AnalyserDriver {
   void drop_link() {
     linked = false;
     stop_error = "Characteristic 7e5a0003 not found";
-    disconnect();
+    end_streams();
   }
 
   // Script.
+  ble::DeviceType type = ble::DeviceType::Kvx1;
   std::optional<std::string> start_error;
   std::optional<std::string> stop_error;
   bool linked = true;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ble/sensor_stream.h"
-#include "ble/uuid.h"
+#include "ble/sensors/sensor_stream.h"
+#include "ble/link/uuid.h"
 #include "support/fake_ble.h"
 #include "support/fake_trainer.h"
 

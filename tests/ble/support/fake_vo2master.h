@@ -14,7 +14,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "ble/vo2master_records.h"
+#include "ble/vo2master/vo2master_records.h"
 #include "runtime/channel.h"
 #include "runtime/manual_clock.h"
 #include "support/fake_ble.h"

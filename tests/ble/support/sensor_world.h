@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ble/manager.h"
-#include "ble/sensor_stream.h"
+#include "ble/manager/manager.h"
+#include "ble/sensors/sensor_stream.h"
 #include "runtime/support/loop.h"
 #include "support/fake_ble.h"
 

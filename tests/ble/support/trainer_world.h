@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ble/ftms.h"
-#include "ble/ftms_setup.h"
-#include "ble/manager.h"
+#include "ble/trainer/ftms.h"
+#include "ble/trainer/ftms_setup.h"
+#include "ble/manager/manager.h"
 #include "runtime/manual_clock.h"
 #include "runtime/support/loop.h"
 #include "support/fake_trainer.h"

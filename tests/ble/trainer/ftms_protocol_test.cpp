@@ -1,6 +1,6 @@
 // The Control Point bytes of trainers and power meters and the values read
 // from a trainer at setup, as tables of tiny byte vectors.
-#include "ble/ftms_protocol.h"
+#include "ble/trainer/ftms_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "ble/cycling_power_control.h"
+#include "ble/sensors/cycling_power_control.h"
 
 namespace ventalora::ble {
 namespace {

@@ -1,6 +1,6 @@
 // The connect-time setup of a smart trainer, called the way connecting a
 // power device calls it, against scripted trainers and power meters.
-#include "ble/ftms_setup.h"
+#include "ble/trainer/ftms_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The trainer operations against a scripted trainer: what reaches its
 // Control Point, in which order, and what each answer (or silence) makes of
 // the operation. Response waits run on the manual clock.
-#include "ble/ftms.h"
+#include "ble/trainer/ftms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ble/vo2master_device.h"
+#include "ble/vo2master/vo2master_device.h"
 
 #include <chrono>
 #include <future>
 
 #include <gtest/gtest.h>
 
-#include "ble/manager.h"
+#include "ble/manager/manager.h"
 #include "ble/support/fake_vo2master.h"
 #include "json/writer.h"
 #include "runtime/manual_clock.h"

@@ -1,4 +1,4 @@
-#include "ble/vo2master_records.h"
+#include "ble/vo2master/vo2master_records.h"
 
 #include <gtest/gtest.h>
 

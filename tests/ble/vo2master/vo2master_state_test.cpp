@@ -1,4 +1,4 @@
-#include "ble/vo2master_state.h"
+#include "ble/vo2master/vo2master_state.h"
 
 #include <gtest/gtest.h>
 
