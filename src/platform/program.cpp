@@ -28,6 +28,7 @@
 #include "platform/signals.h"
 #include "platform/single_program.h"
 #include "platform/updater.h"
+#include "platform/window_renderer.h"
 #include "runtime/runtime.h"
 
 namespace ventalora::platform {
@@ -53,6 +54,7 @@ int run_program(int argc, char** argv, const DeviceSetup& devices) {
   // The program file as it is now: an update replaces it, and a restart
   // starts whatever is there then.
   const std::filesystem::path program_file = QCoreApplication::applicationFilePath().toStdString();
+  choose_window_renderer();
 
   runtime::Runtime runtime;
   app::AppContext app_context;

@@ -13,6 +13,7 @@ import { vo2masterStore } from '../devices/vo2master'
 import SessionSavedDialog from '../live/SessionSavedDialog.vue'
 import Dashboard from './Dashboard.vue'
 import { preloadDeferredParts } from './deferredParts'
+import { BRIEF_MOTION_MS } from '../ground/briefMotion'
 
 // The dialogs and the live view load as modules of their own, as after the
 // first screen in the program.
@@ -104,6 +105,31 @@ describe('dashboard', () => {
     expect(q('[data-testid="battery"]')?.dataset.icon).toBe('battery-full')
     expect(q('[data-testid="start-session"]')?.textContent?.trim()).toBe('Start Session')
     expect(q('[data-testid="device-log"] summary')?.textContent).toContain('Device Log (')
+  })
+
+  it('turns the scanning indicator for a few seconds only, while the scans go on and the text stays', async () => {
+    const fake = backend()
+    await mountAt(Dashboard, '/')
+    const turns = () => [...q('[data-testid="scanning-icon"]')!.classList].some((c) => c.includes('animate-'))
+    expect(turns()).toBe(true)
+    await vi.advanceTimersByTimeAsync(BRIEF_MOTION_MS)
+    expect(turns()).toBe(false)
+    const scans = fake.names().filter((n) => n === 'scan_devices').length
+    await vi.advanceTimersByTimeAsync(60_000)
+    expect(fake.names().filter((n) => n === 'scan_devices').length).toBeGreaterThan(scans)
+    expect(turns()).toBe(false)
+    expect(q('[data-testid="scanning"]')?.textContent).toContain('Scanning for devices…')
+    expect(q('[data-testid="scanning"]')?.textContent).toContain('Looking for nearby Bluetooth and ANT+ devices.')
+
+    // Shown again once the analyser is gone: it turns again, for as long.
+    await click('[data-testid="select-spiro"]')
+    await click('[data-device="demo-spiro"]')
+    expect(q('[data-testid="scanning"]')).toBeNull()
+    deviceState.spiroConnected = false
+    await flushPromises()
+    expect(turns()).toBe(true)
+    await vi.advanceTimersByTimeAsync(BRIEF_MOTION_MS)
+    expect(turns()).toBe(false)
   })
 
   it('the start dialog personalises the protocol, previews it, and needs a power meter for a power protocol', async () => {

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
 import { fakeBackend, mountAt } from '../testing/fakeBackend'
 import { i18n, loadLocaleMessages } from '../ground/locale'
@@ -6,6 +6,7 @@ import { followStoreFailures, storeFailureState } from './storeFailures'
 import { toastState } from '../ground/toast'
 import { liveSession, resetLiveSessionState } from './liveSession'
 import RecordingBar from './RecordingBar.vue'
+import { BRIEF_MOTION_MS } from '../ground/briefMotion'
 
 enableAutoUnmount(afterEach)
 
@@ -85,5 +86,27 @@ describe('the recording bar for keyboard and screen-reader users', () => {
     )
     expect(unnamed.map((b) => b.outerHTML)).toEqual([])
     expect(document.querySelector('[data-testid="fullscreen"]')!.getAttribute('aria-label')).toBe('Fullscreen mode')
+  })
+})
+
+describe('the recording dot', () => {
+  it('pulses when the recording starts, then stays lit', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true })
+    try {
+      liveSession.sessionPhase = 'preview'
+      await mountAt(RecordingBar, '/')
+      expect(document.querySelector('[data-testid="recording-dot"]')).toBeNull()
+      liveSession.sessionPhase = 'recording'
+      await flushPromises()
+      const pulses = () => [...document.querySelector('[data-testid="recording-dot"]')!.classList].some((c) => c.includes('animate-'))
+      expect(pulses()).toBe(true)
+      await vi.advanceTimersByTimeAsync(BRIEF_MOTION_MS)
+      expect(pulses()).toBe(false)
+      await vi.advanceTimersByTimeAsync(60_000)
+      expect(pulses()).toBe(false)
+      expect(document.querySelector('[data-testid="bar-phase"]')?.textContent).toBe('Recording')
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })
