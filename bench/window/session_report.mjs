@@ -9,9 +9,9 @@
 // e2e/lib/long_session.py, and per repetition opens the report from its row
 // in the session list and prints
 //
-//   time window_report_chart_N MS ms budget 1000 ms (SHARE %, VERDICT)
+//   time window_report_chart_N MS ms budget 300 ms (SHARE %, VERDICT)
 //        the click on the row until the Results tab's chart shows every breath
-//   time window_report_nine_panel_N MS ms budget 1000 ms (...)
+//   time window_report_nine_panel_N MS ms budget 300 ms (...)
 //        the click until the nine-panel plot is drawn (the Results tab,
 //        then the "9-Panel" tab chosen as soon as the report is there)
 //
@@ -23,7 +23,7 @@ import { againUnderXvfb, option, programPath, root } from './command_line.mjs'
 
 const repetitions = option('--repetitions', 5)
 const hours = option('--hours', 3)
-const BUDGET = 1000
+const BUDGET = 300
 
 againUnderXvfb()
 

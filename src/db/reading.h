@@ -108,6 +108,17 @@ inline constexpr const char* kInsertReadingSql =
     "?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35, ?36, "
     "?37, ?38)";
 
+// The readings of a session (?1) in order of second, the columns in
+// SessionReading's field order.
+inline constexpr const char* kSelectReadingsSql =
+    "SELECT second, vo2_ml_min, vco2_ml_min, rer, calories_per_min, fat_pct, cho_pct, "
+    "respiratory_rate, breath_duration_s, oxygen_pct, carbon_dioxide_pct, temperature_c, "
+    "ambient_temperature_c, ambient_pressure_hpa, heart_rate_bpm, power_watts, cadence_rpm, "
+    "ve_stpd, breath_volume_ml, rer_raw, fat_pct_raw, cho_pct_raw, vo2_ml_min_raw, "
+    "vco2_ml_min_raw, calories_per_min_raw, respiratory_rate_raw, ve_stpd_raw, "
+    "end_tidal_o2_pct, end_tidal_co2_pct, device_rer "
+    "FROM session_readings WHERE session_id = ?1 ORDER BY second";
+
 // Reads a row of the readings SELECT. Throws ColumnError on a wrong storage class.
 SessionReading map_reading_row(SQLite::Statement& row);
 

@@ -1,4 +1,7 @@
+#include <memory>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "db/columns.h"
 #include "db/connection.h"
@@ -35,18 +38,28 @@ std::expected<std::vector<SessionReading>, std::string> Store::get_readings(
 std::expected<void, std::string> Store::each_reading(
     const std::string& session_id, const std::function<bool(const SessionReading&)>& visit) const {
   return with_pooled_connection(path, [&](Connection& c) {
-    auto q = c.statement(
-        "SELECT second, vo2_ml_min, vco2_ml_min, rer, calories_per_min, fat_pct, cho_pct, "
-        "respiratory_rate, breath_duration_s, oxygen_pct, carbon_dioxide_pct, temperature_c, "
-        "ambient_temperature_c, ambient_pressure_hpa, heart_rate_bpm, power_watts, cadence_rpm, "
-        "ve_stpd, breath_volume_ml, rer_raw, fat_pct_raw, cho_pct_raw, vo2_ml_min_raw, "
-        "vco2_ml_min_raw, calories_per_min_raw, respiratory_rate_raw, ve_stpd_raw, "
-        "end_tidal_o2_pct, end_tidal_co2_pct, device_rer "
-        "FROM session_readings WHERE session_id = ?1 ORDER BY second");
+    auto q = c.statement(kSelectReadingsSql);
     bind_all(*q, session_id);
     while (q->executeStep()) {
       if (!visit(map_reading_row(*q))) break;
     }
+  });
+}
+
+std::expected<void, std::string> Store::each_reading_row(
+    const std::string& session_id, const std::function<void(sqlite3_stmt*)>& visit) const {
+  return with_pooled_connection(path, [&](Connection& c) {
+    sqlite3* db = c.db().getHandle();
+    sqlite3_stmt* raw = nullptr;
+    if (int rc = sqlite3_prepare_v2(db, kSelectReadingsSql, -1, &raw, nullptr); rc != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      throw SQLite::Exception(db, rc);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(raw, sqlite3_finalize);
+    sqlite3_bind_text(raw, 1, session_id.data(), static_cast<int>(session_id.size()), SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) visit(raw);
+    if (rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
   });
 }
 

@@ -20,6 +20,8 @@
 #include "db/reading.h"
 #include "db/session.h"
 
+struct sqlite3_stmt;
+
 namespace ventalora::db {
 
 struct Store {
@@ -95,6 +97,12 @@ struct Store {
   // a recording that goes on meanwhile adds nothing to what is handed over.
   std::expected<void, std::string> each_reading(const std::string& session_id,
                                                 const std::function<bool(const SessionReading&)>& visit) const;
+  // The same rows as SQLite's own statement standing on each row, its columns
+  // those of kSelectReadingsSql, for a reader that takes the columns as they
+  // are (the readings' answer to the interface). Prepared on the pooled
+  // connection and finalised before this returns.
+  std::expected<void, std::string> each_reading_row(const std::string& session_id,
+                                                    const std::function<void(sqlite3_stmt*)>& visit) const;
   // The number of readings stored for the session (its breaths).
   std::expected<std::int32_t, std::string> count_readings(const std::string& session_id) const;
   // The second of the session's last reading; none without readings.
@@ -111,10 +119,10 @@ struct Store {
   // The same samples handed to `visit` one by one, as each_reading.
   std::expected<void, std::string> each_raw_sample(const std::string& session_id,
                                                    const std::function<bool(const RawSample&)>& visit) const;
-  std::expected<void, std::string> insert_analyzer_event(const std::string& session_id,
-                                                         const AnalyzerEventRow& event) const;
+  std::expected<void, std::string> insert_analyser_event(const std::string& session_id,
+                                                         const AnalyserEventRow& event) const;
   // Ordered by t_ms, then insertion.
-  std::expected<std::vector<AnalyzerEventRow>, std::string> get_analyzer_events(
+  std::expected<std::vector<AnalyserEventRow>, std::string> get_analyzer_events(
       const std::string& session_id) const;
 };
 

@@ -1,6 +1,7 @@
 // The stored-session commands: reading, renaming, describing, rating and
 // deleting sessions. Texts are stored as given, never checked.
 #include "app/commands/command_table.h"
+#include "app/commands/session_readings.h"
 #include "app/commands/store_frame.h"
 #include "app/dispatch/row_builder.h"
 
@@ -17,7 +18,9 @@ CommandResult get_session(const CommandCall& call, const std::string& session_id
 }
 
 CommandResult get_session_readings(const CommandCall& call, const std::string& session_id) {
-  return json_text_reply(store_of(call).get_readings(session_id));
+  auto literal = session_readings_literal(store_of(call), session_id);
+  if (!literal) return std::unexpected(std::move(literal.error()));
+  return Reply{std::move(*literal)};
 }
 
 CommandResult get_session_raw_samples(const CommandCall& call, const std::string& session_id) {

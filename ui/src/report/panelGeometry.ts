@@ -66,27 +66,24 @@ export function tickLabel(value: number, decimals: number): string {
   return value === 0 ? formatNumber(0) : formatNumber(value, decimals)
 }
 
-function extent(values: Iterable<number>): Range | null {
-  let lo = Number.POSITIVE_INFINITY
-  let hi = Number.NEGATIVE_INFINITY
-  for (const v of values) {
-    if (v < lo) lo = v
-    if (v > hi) hi = v
+// The span of the x (at 0) or y (at 1) values of an axis's series, widened by `e`.
+function widen(e: Range, axis: PanelAxis | undefined, at: 0 | 1): Range {
+  for (const s of axis?.series ?? []) {
+    for (const point of s.values) {
+      const v = point[at]
+      if (v < e.lo) e.lo = v
+      if (v > e.hi) e.hi = v
+    }
   }
-  return lo <= hi ? { lo, hi } : null
+  return e
 }
-
-function* xs(axis: PanelAxis | undefined) {
-  for (const s of axis?.series ?? []) for (const [x] of s.values) yield x
-}
-function* ys(axis: PanelAxis | undefined) {
-  for (const s of axis?.series ?? []) for (const [, y] of s.values) yield y
-}
+const emptyRange = (): Range => ({ lo: Number.POSITIVE_INFINITY, hi: Number.NEGATIVE_INFINITY })
+const found = (e: Range): Range | null => (e.lo <= e.hi ? e : null)
 
 /** The x range of a panel: its values' span, for dots from 0 or below;
  *  a span of one value v gives v − 1 … v + 1. */
 export function xRange(panel: Panel): Range | null {
-  const e = extent([...xs(panel.left), ...xs(panel.right)])
+  const e = found(widen(widen(emptyRange(), panel.left, 0), panel.right, 0))
   if (!e) return null
   const lo = panel.style === 'dots' ? Math.min(0, e.lo) : e.lo
   return e.hi > lo ? { lo, hi: e.hi } : { lo: lo - 1, hi: e.hi + 1 }
@@ -94,7 +91,7 @@ export function xRange(panel: Panel): Range | null {
 
 /** An axis's y range with 5 % padding; a panel that includes 0 keeps an exact 0 at the bottom. */
 export function yRange(axis: PanelAxis | undefined, includesZero: boolean): Range | null {
-  const e = extent(ys(axis))
+  const e = found(widen(emptyRange(), axis, 1))
   if (!e) return null
   let { lo, hi } = e
   if (includesZero) lo = Math.min(0, lo)
@@ -106,37 +103,60 @@ export function yRange(axis: PanelAxis | undefined, includesZero: boolean): Rang
   return { lo: includesZero && lo === 0 ? 0 : lo - pad, hi: hi + pad }
 }
 
+const same = (v: number) => v
+
 /** A line as drawn at view-box resolution: per unit-wide column its first,
  *  lowest, highest and last point in their order (the same picture with at
- *  most four points a column, however many breaths). */
-export function reduceLine(points: readonly [number, number][]): [number, number][] {
+ *  most four points a column, however many breaths). Given `sx` and `sy`, the
+ *  values are placed by them first (only the points kept are made). */
+export function reduceLine(values: readonly (readonly [number, number])[], sx: (v: number) => number = same, sy: (v: number) => number = same): [number, number][] {
   const out: [number, number][] = []
+  const n = values.length
+  if (n === 0) return out
+  const xs = new Float64Array(n)
+  const ys = new Float64Array(n)
+  for (let k = 0; k < n; k++) {
+    xs[k] = sx(values[k][0])
+    ys[k] = sy(values[k][1])
+  }
+  const keep = (k: number) => out.push([xs[k], ys[k]])
   let i = 0
-  while (i < points.length) {
-    const column = Math.floor(points[i][0])
+  while (i < n) {
+    const column = Math.floor(xs[i])
     let j = i
     let lo = i
     let hi = i
-    while (j + 1 < points.length && Math.floor(points[j + 1][0]) === column) {
+    while (j + 1 < n && Math.floor(xs[j + 1]) === column) {
       j++
-      if (points[j][1] < points[lo][1]) lo = j
-      if (points[j][1] > points[hi][1]) hi = j
+      if (ys[j] < ys[lo]) lo = j
+      if (ys[j] > ys[hi]) hi = j
     }
-    for (const k of [...new Set([i, lo, hi, j])].sort((a, b) => a - b)) out.push(points[k])
+    // i, then lo and hi in their order, then j; each once.
+    keep(i)
+    const first = Math.min(lo, hi)
+    const second = Math.max(lo, hi)
+    if (first !== i) keep(first)
+    if (second !== first && second !== i) keep(second)
+    if (j !== second && j !== i) keep(j)
     i = j + 1
   }
   return out
 }
 
-/** Dots as drawn: one per half view-box unit, the first of those that fall on it. */
-export function reduceDots(points: readonly [number, number][]): [number, number][] {
+/** Dots as drawn: one per half view-box unit, the first of those that fall on
+ *  it. Given `sx` and `sy`, the values are placed by them first. */
+export function reduceDots(values: readonly (readonly [number, number])[], sx: (v: number) => number = same, sy: (v: number) => number = same): [number, number][] {
   const seen = new Set<number>()
-  return points.filter(([x, y]) => {
+  const out: [number, number][] = []
+  for (const [vx, vy] of values) {
+    const x = sx(vx)
+    const y = sy(vy)
     const key = Math.round(x * 2) * 100_000 + Math.round(y * 2)
-    if (seen.has(key)) return false
+    if (seen.has(key)) continue
     seen.add(key)
-    return true
-  })
+    out.push([x, y])
+  }
+  return out
 }
 
 export function panelLayout(panel: Panel, large: boolean): PanelLayout {
@@ -156,8 +176,8 @@ export function panelLayout(panel: Panel, large: boolean): PanelLayout {
       decimals: stepDecimals(niceStep(range.lo, range.hi, count)),
       color: a.series[0]?.color ?? 'currentColor',
       series: a.series.map((s) => {
-        const points = s.values.map(([vx, vy]): [number, number] => [sx(vx), sy(vy)])
-        return { name: s.name, nameKey: s.nameKey, color: s.color, points: panel.style === 'line' ? reduceLine(points) : reduceDots(points) }
+        const points = panel.style === 'line' ? reduceLine(s.values, sx, sy) : reduceDots(s.values, sx, sy)
+        return { name: s.name, nameKey: s.nameKey, color: s.color, points }
       }),
     }
   }
@@ -174,6 +194,16 @@ export function panelLayout(panel: Panel, large: boolean): PanelLayout {
     strokeWidth: large ? 1.8 : 1.4,
     dotRadius: large ? 1.8 : 1.2,
   }
+}
+
+const layoutsKept = new WeakMap<Panel, { small?: PanelLayout; large?: PanelLayout }>()
+
+/** panelLayout of a panel that is never changed, made once per size and kept with the panel. */
+export function panelLayoutOf(panel: Panel, large: boolean): PanelLayout {
+  let kept = layoutsKept.get(panel)
+  if (!kept) layoutsKept.set(panel, (kept = {}))
+  const size = large ? 'large' : 'small'
+  return (kept[size] ??= panelLayout(panel, large))
 }
 
 /** The view-box y of a value on a drawn axis. */

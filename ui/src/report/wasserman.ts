@@ -67,28 +67,42 @@ export function wassermanSeries(readings: readonly WassermanReading[]): PlotPoin
   const kept = readings.filter((r) => Number.isFinite(r.second) && usable(r.vo2MlMin) && usable(r.vco2MlMin)).sort((a, b) => a.second - b.second)
   const endTidal = kept.some((r) => typeof r.endTidalCo2Pct === 'number' && Number.isFinite(r.endTidalCo2Pct))
   const keys = ['vo2MlMin', 'vco2MlMin', 'veStpd', 'heartRateBpm', 'breathVolumeMl', endTidal ? 'endTidalO2Pct' : 'oxygenPct', endTidal ? 'endTidalCo2Pct' : 'carbonDioxidePct'] as const
-  // Running sums and counts of each key over the window.
-  const sums = new Float64Array(keys.length)
-  const counts = new Int32Array(keys.length)
-  const change = (r: WassermanReading, sign: 1 | -1) => {
-    keys.forEach((key, i) => {
-      const v = r[key]
-      if (usable(v)) {
-        sums[i] += sign * v
-        counts[i] += sign
-      }
-    })
+  const n = kept.length
+  const width = keys.length
+  // The usable values in one flat array, breath after breath (NaN where a value is not usable),
+  // so the window's running sums and counts walk plain numbers.
+  const values = new Float64Array(n * width)
+  for (let k = 0; k < width; k++) {
+    const key = keys[k]
+    for (let i = 0; i < n; i++) {
+      const v = kept[i][key]
+      values[i * width + k] = usable(v) ? v : Number.NaN
+    }
   }
-  const meanOf = (i: number) => (counts[i] > 0 ? sums[i] / counts[i] : null)
+  const sums = new Float64Array(width)
+  const counts = new Int32Array(width)
+  const change = (i: number, sign: 1 | -1) => {
+    const at = i * width
+    for (let k = 0; k < width; k++) {
+      const v = values[at + k]
+      if (v === v) {
+        sums[k] += sign * v
+        counts[k] += sign
+      }
+    }
+  }
+  const meanOf = (k: number) => (counts[k] > 0 ? sums[k] / counts[k] : null)
+  const out: PlotPoint[] = new Array(n)
   let lo = 0
   let hi = 0
-  return kept.map((r) => {
-    while (hi < kept.length && kept[hi].second <= r.second + HALF_WINDOW_S) change(kept[hi++], 1)
-    while (kept[lo].second < r.second - HALF_WINDOW_S) change(kept[lo++], -1)
+  for (let i = 0; i < n; i++) {
+    const second = kept[i].second
+    while (hi < n && kept[hi].second <= second + HALF_WINDOW_S) change(hi++, 1)
+    while (kept[lo].second < second - HALF_WINDOW_S) change(lo++, -1)
     const vo2 = nullableDiv(meanOf(0), 1000)
     const vco2 = nullableDiv(meanOf(1), 1000)
-    return {
-      t: r.second / 60,
+    out[i] = {
+      t: second / 60,
       vo2,
       vco2,
       ve: meanOf(2),
@@ -98,7 +112,8 @@ export function wassermanSeries(readings: readonly WassermanReading[]): PlotPoin
       o2: meanOf(5),
       co2: meanOf(6),
     }
-  })
+  }
+  return out
 }
 
 const nullableDiv = (v: number | null, by: number) => (v === null ? null : v / by)
@@ -152,4 +167,17 @@ export function wassermanPanels(readings: readonly WassermanReading[]): Panel[] 
       right: { series: [{ name: endTidal ? 'PetCO₂' : 'FeCO₂', color: C.vco2, values: line((p) => p.co2) }] },
     },
   ]
+}
+
+const panelsKept = new WeakMap<readonly WassermanReading[], Panel[]>()
+
+/** wassermanPanels of a list that is never changed in place, made once and
+ *  kept with the list (the report makes them ahead, while it is idle). */
+export function wassermanPanelsOf(readings: readonly WassermanReading[]): Panel[] {
+  let panels = panelsKept.get(readings)
+  if (!panels) {
+    panels = wassermanPanels(readings)
+    panelsKept.set(readings, panels)
+  }
+  return panels
 }
