@@ -80,7 +80,7 @@ struct Scratch {
       }
     }
     for (int i = 0; i < 20; ++i) {
-      if (!store.insert_analyzer_event(session_id, {.t_ms = i * 500'000, .analyzer = "kvx1",
+      if (!store.insert_analyser_event(session_id, {.t_ms = i * 500'000, .analyzer = "kvx1",
                                                     .kind = "status", .code = i, .message = "ok"}))
         std::abort();
     }

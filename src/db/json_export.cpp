@@ -168,7 +168,7 @@ class TopLevel {
 
 std::expected<void, std::string> write_document(ExportSink& sink, const Session& session,
                                                 const std::optional<Person>& person,
-                                                const std::vector<AnalyzerEventRow>& analyzer_events,
+                                                const std::vector<AnalyserEventRow>& analyzer_events,
                                                 const EachRow<RawSample>& raw_samples,
                                                 const EachRow<SessionReading>& readings,
                                                 std::string_view exported_at) {

@@ -31,7 +31,7 @@ struct SessionExportData {
   Session session;
   std::optional<Person> person;
   std::vector<SessionReading> readings;
-  std::vector<AnalyzerEventRow> analyzer_events;
+  std::vector<AnalyserEventRow> analyzer_events;
   std::vector<RawSample> raw_samples;
 };
 

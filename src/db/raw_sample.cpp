@@ -18,8 +18,8 @@ RawSample map_raw_sample_row(SQLite::Statement& row) {
   return s;
 }
 
-AnalyzerEventRow map_analyzer_event_row(SQLite::Statement& row) {
-  AnalyzerEventRow e;
+AnalyserEventRow map_analyser_event_row(SQLite::Statement& row) {
+  AnalyserEventRow e;
   e.t_ms = read_i64(row, 0);
   e.analyzer = read_text(row, 1);
   e.kind = read_text(row, 2);
@@ -41,7 +41,7 @@ void write_json(json::Writer& w, const RawSample& s) {
       .end_object();
 }
 
-void write_json(json::Writer& w, const AnalyzerEventRow& e) {
+void write_json(json::Writer& w, const AnalyserEventRow& e) {
   w.begin_object()
       .member("t_ms", e.t_ms)
       .member("analyzer", e.analyzer)

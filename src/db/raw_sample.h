@@ -24,7 +24,7 @@ struct RawSample {
   std::int64_t breath_n = 0;
 };
 
-struct AnalyzerEventRow {
+struct AnalyserEventRow {
   std::int64_t t_ms = 0;  // 0 for the snapshot written when a recording begins
   std::string analyzer;
   std::string kind;
@@ -41,12 +41,12 @@ inline constexpr const char* kInsertRawSampleSql =
 
 // Read a row of the respective SELECT. Throw ColumnError on a wrong storage class.
 RawSample map_raw_sample_row(SQLite::Statement& row);
-AnalyzerEventRow map_analyzer_event_row(SQLite::Statement& row);
+AnalyserEventRow map_analyser_event_row(SQLite::Statement& row);
 
 // JSON text form of a raw sample: compact, 8 camelCase keys in field order.
 void write_json(json::Writer& w, const RawSample& s);
 // JSON text form of an analyser event, keys in field order; the time key
 // stays "t_ms".
-void write_json(json::Writer& w, const AnalyzerEventRow& e);
+void write_json(json::Writer& w, const AnalyserEventRow& e);
 
 }  // namespace ventalora::db

@@ -47,8 +47,8 @@ std::expected<void, std::string> Store::each_raw_sample(
   });
 }
 
-std::expected<void, std::string> Store::insert_analyzer_event(const std::string& session_id,
-                                                              const AnalyzerEventRow& e) const {
+std::expected<void, std::string> Store::insert_analyser_event(const std::string& session_id,
+                                                              const AnalyserEventRow& e) const {
   return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "INSERT INTO session_analyzer_events (session_id, t_ms, analyzer, kind, "
@@ -58,15 +58,15 @@ std::expected<void, std::string> Store::insert_analyzer_event(const std::string&
   });
 }
 
-std::expected<std::vector<AnalyzerEventRow>, std::string> Store::get_analyzer_events(
+std::expected<std::vector<AnalyserEventRow>, std::string> Store::get_analyzer_events(
     const std::string& session_id) const {
   return with_pooled_connection(path, [&](Connection& c) {
     auto q = c.statement(
         "SELECT t_ms, analyzer, kind, code, message FROM session_analyzer_events "
         "WHERE session_id = ?1 ORDER BY t_ms, id");
     bind_all(*q, session_id);
-    std::vector<AnalyzerEventRow> out;
-    while (q->executeStep()) out.push_back(map_analyzer_event_row(*q));
+    std::vector<AnalyserEventRow> out;
+    while (q->executeStep()) out.push_back(map_analyser_event_row(*q));
     return out;
   });
 }

@@ -38,7 +38,7 @@ struct DeviceRecords {
   std::optional<SensorSource> heart_rate;
   std::optional<SensorSource> power;
   std::optional<ble::Vo2MasterSnapshot> vo2master;  // while a VO2 Master is connected
-  std::optional<ble::DeviceInfo> spiro_info;        // when the slot's analyser is marked connected
+  std::optional<ble::DeviceInfo> analyser_info;        // when the slot's analyser is marked connected
   DemoFlags demo;
 };
 

@@ -53,7 +53,7 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
   LiveTasks& tasks = *state.tasks;
   ble::LiveStreams& analyser = streams.analyser_streams;
   tasks.spawn(executor, [events, rx = std::move(analyser.battery_rx)](TaskProbe* probe) mutable {
-    return spiro_battery_forwarder(events, std::move(rx), probe);
+    return analyser_battery_forwarder(events, std::move(rx), probe);
   });
   if (analyser.raw_rx) {
     tasks.spawn(executor, [events, target, rx = std::move(*analyser.raw_rx)](TaskProbe* probe) mutable {

@@ -46,9 +46,9 @@ boost::asio::awaitable<std::expected<std::string, std::string>> begin_recording(
   const std::string id = session->id;
 
   if (devices.vo2master) {
-    const ble::AnalyzerEvent& event = devices.vo2master->event;
-    db::AnalyzerEventRow row{0, "vo2master", "snapshot", std::nullopt, event.message};
-    if (auto stored = store.insert_analyzer_event(id, row); !stored) {
+    const ble::AnalyserEvent& event = devices.vo2master->event;
+    db::AnalyserEventRow row{0, "vo2master", "snapshot", std::nullopt, event.message};
+    if (auto stored = store.insert_analyser_event(id, row); !stored) {
       log::get(log::kApp)->error("Failed to save VO2 Master snapshot: {}", stored.error());
     }
   }

@@ -41,7 +41,7 @@ boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
   co_await stream_ended(events, feed, "Power", "power");
 }
 
-boost::asio::awaitable<void> spiro_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,
+boost::asio::awaitable<void> analyser_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,
                                                      TaskProbe* probe) {
   while (auto level = co_await next_item(battery_rx, probe)) {
     json::emit(events, json::events::kSpiroBattery, json::BatteryLevel{*level});

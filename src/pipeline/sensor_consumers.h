@@ -30,7 +30,7 @@ boost::asio::awaitable<void> power_stream_consumer(json::EventSinkPtr events,
                                                    SensorFeed feed, TaskProbe* probe = nullptr);
 
 // Per report: "spiro-battery" with {"level": percent}.
-boost::asio::awaitable<void> spiro_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,
+boost::asio::awaitable<void> analyser_battery_forwarder(json::EventSinkPtr events, runtime::Receiver<std::uint8_t> battery_rx,
                                                      TaskProbe* probe = nullptr);
 
 }  // namespace ventalora::pipeline

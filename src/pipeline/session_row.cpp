@@ -48,7 +48,7 @@ db::NewSession new_session_row(const NewRecording& recording, const DeviceRecord
 
   const ble::DeviceInfo* analyser = first_of(devices.sensors, ble::is_analyser);
   if (!analyser && devices.vo2master) analyser = &devices.vo2master->info;
-  if (!analyser && devices.spiro_info) analyser = &*devices.spiro_info;
+  if (!analyser && devices.analyser_info) analyser = &*devices.analyser_info;
   if (analyser) {
     row.spiro_device_name = analyser->name;
     row.spiro_device_type = std::string(ble::device_type_name(analyser->device_type));

@@ -20,9 +20,9 @@ boost::asio::awaitable<void> vo2master_status_forwarder(json::EventSinkPtr event
     const std::optional<std::string> session_id = co_await target.recording_session();
     if (!session_id) continue;
     const std::int64_t t_ms = co_await target.live_millis();
-    const ble::AnalyzerEvent& event = *update->event;
-    db::AnalyzerEventRow row{t_ms, "vo2master", event.kind, event.code, event.message};
-    if (auto stored = db::Store{target.db_path}.insert_analyzer_event(*session_id, row); !stored) {
+    const ble::AnalyserEvent& event = *update->event;
+    db::AnalyserEventRow row{t_ms, "vo2master", event.kind, event.code, event.message};
+    if (auto stored = db::Store{target.db_path}.insert_analyser_event(*session_id, row); !stored) {
       logger->error("Failed to save VO2 Master event: {}", stored.error());
       target.failures->report(events, *session_id, stored.error(), StoreKind::analyser_events);
     } else {

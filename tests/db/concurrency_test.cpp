@@ -80,7 +80,7 @@ TEST_F(ConcurrencyTest, ConcurrentWritersLoseNothing) {
   std::thread c([&] {
     for (int i = 0; i < kBatches; ++i) {
       auto r = store.insert_raw_samples(session.id, std::vector<RawSample>(30));
-      auto e = store.insert_analyzer_event(session.id,
+      auto e = store.insert_analyser_event(session.id,
                                            {.t_ms = i, .analyzer = "vo2master", .kind = "state",
                                             .message = "tick"});
       if (!r || !e) {

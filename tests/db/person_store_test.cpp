@@ -140,7 +140,7 @@ TEST_F(PersonStoreTest, DeleteRemovesThePersonWithEverythingRecorded) {
     for (int i = 0; i < 2; ++i) {
       auto s = add_session(person.id);
       ok(store.insert_reading({.session_id = s.id, .second = 1}));
-      ok(store.insert_analyzer_event(s.id, {.analyzer = "vo2master", .kind = "snapshot",
+      ok(store.insert_analyser_event(s.id, {.analyzer = "vo2master", .kind = "snapshot",
                                             .message = "ok"}));
       ok(store.insert_raw_samples(s.id, {RawSample{.t_ms = 1}, RawSample{.t_ms = 2}}));
     }

@@ -112,13 +112,13 @@ TEST_F(RawSampleStoreTest, EachSampleInOrderUntilTheVisitorStops) {
 }
 
 TEST_F(RawSampleStoreTest, EventsOrderedByTimeThenInsertion) {
-  ok(store.insert_analyzer_event(session.id, {.t_ms = 500, .analyzer = "vo2master",
+  ok(store.insert_analyser_event(session.id, {.t_ms = 500, .analyzer = "vo2master",
                                               .kind = "state", .code = 3, .message = "b"}));
-  ok(store.insert_analyzer_event(session.id, {.t_ms = 100, .analyzer = "vo2master",
+  ok(store.insert_analyser_event(session.id, {.t_ms = 100, .analyzer = "vo2master",
                                               .kind = "state", .code = 2, .message = "a"}));
-  ok(store.insert_analyzer_event(session.id, {.t_ms = 500, .analyzer = "vo2master",
+  ok(store.insert_analyser_event(session.id, {.t_ms = 500, .analyzer = "vo2master",
                                               .kind = "state", .message = "c"}));
-  ok(store.insert_analyzer_event(session.id, {.t_ms = 0, .analyzer = "vo2master",
+  ok(store.insert_analyser_event(session.id, {.t_ms = 0, .analyzer = "vo2master",
                                               .kind = "snapshot", .message = "{}"}));
   std::vector<std::string> got;
   for (const auto& e : ok(store.get_analyzer_events(session.id))) got.push_back(e.message);
@@ -132,7 +132,7 @@ TEST_F(RawSampleStoreTest, EventsOrderedByTimeThenInsertion) {
 }
 
 TEST_F(RawSampleStoreTest, EventForUnknownSessionStoresNothing) {
-  auto r = store.insert_analyzer_event("missing", {.analyzer = "vo2master", .kind = "k",
+  auto r = store.insert_analyser_event("missing", {.analyzer = "vo2master", .kind = "k",
                                                    .message = "m"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "FOREIGN KEY constraint failed");

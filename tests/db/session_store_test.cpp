@@ -158,7 +158,7 @@ TEST_F(SessionStoreTest, DeleteRemovesTheSessionAndOnlyItsChildren) {
   for (const auto& s : {gone, kept}) {
     ok(store.insert_reading({.session_id = s.id, .second = 1}));
     ok(store.insert_reading({.session_id = s.id, .second = 2}));
-    ok(store.insert_analyzer_event(s.id, {.analyzer = "vo2master", .kind = "k", .message = "m"}));
+    ok(store.insert_analyser_event(s.id, {.analyzer = "vo2master", .kind = "k", .message = "m"}));
     ok(store.insert_raw_samples(s.id, {RawSample{.t_ms = 1}}));
   }
   ok(store.delete_session(gone.id));
@@ -178,7 +178,7 @@ TEST_F(SessionStoreTest, FailedDeleteLeavesTheSessionWhole) {
   auto p = add_person("Ada");
   auto s = add_session(p.id);
   ok(store.insert_reading({.session_id = s.id, .second = 1}));
-  ok(store.insert_analyzer_event(s.id, {.analyzer = "vo2master", .kind = "k", .message = "m"}));
+  ok(store.insert_analyser_event(s.id, {.analyzer = "vo2master", .kind = "k", .message = "m"}));
   ok(store.insert_raw_samples(s.id, {RawSample{.t_ms = 1}, RawSample{.t_ms = 2}}));
   // A stage row still points at the session: the last of the four deletions fails.
   exec("INSERT INTO session_stages (session_id, stage_number, started_at_second) VALUES ('" + s.id +

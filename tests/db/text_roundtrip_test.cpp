@@ -29,7 +29,7 @@ TEST_P(TextRoundTripTest, EveryTextColumnGivesBackExactlyWhatWasStored) {
   ok(store.update_session_description(s.id, t));
   ok(store.save_rpe(s.id, t));
   ok(store.set_app_state(t, t));
-  ok(store.insert_analyzer_event(s.id, {.analyzer = t, .kind = t, .message = t}));
+  ok(store.insert_analyser_event(s.id, {.analyzer = t, .kind = t, .message = t}));
 
   auto person = *ok(store.get_person(p.id));
   EXPECT_EQ(person.name, t);

@@ -185,7 +185,7 @@ TEST_F(LiveTest, BatteryReportsGoOutAsLevelObjectsAndNothingFollowsTheClose) {
   auto [tx, rx] = runtime::channel<std::uint8_t>(ble::kBatteryChannelCapacity);
   ASSERT_TRUE(tx.send_blocking(87));
   { auto gone = std::move(tx); }
-  auto done = loop.start(pipeline::spiro_battery_forwarder(events, std::move(rx)));
+  auto done = loop.start(pipeline::analyser_battery_forwarder(events, std::move(rx)));
   ASSERT_TRUE(loop.settle(done));
   EXPECT_EQ(events->all(), (std::vector<Event>{{"spiro-battery", R"({"level":87})"}}));
 }

@@ -5,7 +5,7 @@
 namespace ventalora::test {
 namespace {
 
-ble::Vo2MasterStatusUpdate update(std::optional<ble::AnalyzerEvent> event, std::string state_text) {
+ble::Vo2MasterStatusUpdate update(std::optional<ble::AnalyserEvent> event, std::string state_text) {
   ble::Vo2MasterStatusUpdate u;
   u.event = std::move(event);
   u.status.device_state = std::move(state_text);
@@ -16,12 +16,12 @@ TEST_F(LiveTest, StatusForwarderShowsEveryStatusAndStoresOnlyRecordedChanges) {
   auto [tx, rx] = runtime::channel<ble::Vo2MasterStatusUpdate>(16);
   auto done = loop.start(pipeline::vo2master_status_forwarder(events, target, std::move(rx)));
 
-  ASSERT_EQ(tx.try_send(update(ble::AnalyzerEvent{3, "state", "Idle"}, "idle")), runtime::TrySend::ok);  // preview
+  ASSERT_EQ(tx.try_send(update(ble::AnalyserEvent{3, "state", "Idle"}, "idle")), runtime::TrySend::ok);  // preview
   loop.turn();
   const std::string session = start_recording_by_hand();
   clock->advance(std::chrono::milliseconds(2500));
   ASSERT_EQ(tx.try_send(update(std::nullopt, "measuring")), runtime::TrySend::ok);
-  ASSERT_EQ(tx.try_send(update(ble::AnalyzerEvent{std::nullopt, "warning", "Low tank"}, "measuring")),
+  ASSERT_EQ(tx.try_send(update(ble::AnalyserEvent{std::nullopt, "warning", "Low tank"}, "measuring")),
             runtime::TrySend::ok);
   { auto gone = std::move(tx); }
   ASSERT_TRUE(loop.settle(done));

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(v) || v < 0) std::abort();
   }
   Vo2MasterState state;
-  const AnalyzerEvent event = state.apply_reference(*reading);
+  const AnalyserEvent event = state.apply_reference(*reading);
   if (event.kind != "calibration" || event.code != static_cast<int>(reading->kind)) std::abort();
   if ((reading->kind == ReferenceKind::tank) != state.tank_reference.has_value()) std::abort();
   return 0;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Vo2MasterStatus status = state.snapshot();
   if (status.dropped_frame_count != dropped) std::abort();
   if (!nlohmann::json::accept(ventalora::json::to_text(status))) std::abort();
-  const AnalyzerEvent event = state.snapshot_event();
+  const AnalyserEvent event = state.snapshot_event();
   if (event.kind != "snapshot" || event.code || event.message.find("firmware=") != 0) std::abort();
   return 0;
 }

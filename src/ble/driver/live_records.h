@@ -50,7 +50,7 @@ struct LiveStreams {
 struct RecordingSnapshot {
   std::uint8_t venturi_code = 1;  // medium
   std::uint8_t mask_code = 3;     // medium
-  AnalyzerEvent event{std::nullopt, "snapshot", ""};
+  AnalyserEvent event{std::nullopt, "snapshot", ""};
 };
 
 // The same with the connected VO2 Master's record.
@@ -58,7 +58,7 @@ struct Vo2MasterSnapshot {
   DeviceInfo info;
   std::uint8_t venturi_code = 1;
   std::uint8_t mask_code = 3;
-  AnalyzerEvent event;  // kind "snapshot"
+  AnalyserEvent event;  // kind "snapshot"
 };
 
 }  // namespace ventalora::ble

@@ -17,6 +17,7 @@
 #include "ble/driver/device_info.h"
 #include "ble/driver/drivers.h"
 #include "ble/kvx1/kvx1_debug_log.h"
+#include "ble/kvx1/kvx1_loop.h"
 #include "ble/kvx1/kvx1_status.h"
 #include "ble/link/link.h"
 #include "runtime/async_mutex.h"
@@ -25,8 +26,6 @@
 #include "runtime/stop.h"
 
 namespace ventalora::ble {
-
-using Kvx1StatusCell = runtime::Shared<std::optional<Kvx1SensorStatus>>;
 
 class Kvx1Device final : public AnalyserDriver {
  public:

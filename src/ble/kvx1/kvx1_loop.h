@@ -8,13 +8,19 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ble/driver/analyser_io.h"
+#include "ble/driver/live_records.h"
+#include "calc/breath_frame.h"
 #include "ble/kvx1/kvx1_debug_log.h"
-#include "ble/kvx1/kvx1_device.h"
+#include "ble/kvx1/kvx1_status.h"
 #include "ble/link/link.h"
+#include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/stop.h"
 
 namespace ventalora::ble {
+
+// The latest sensor status, written by the loop and read by commands.
+using Kvx1StatusCell = runtime::Shared<std::optional<Kvx1SensorStatus>>;
 
 struct Kvx1LoopParts {
   runtime::Receiver<Notification> stream;

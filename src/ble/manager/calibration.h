@@ -16,6 +16,6 @@ namespace ventalora::ble {
 // By the slot: "No spirometry device connected", the kind's refusal,
 // "Not connected" for an analyser without its driver or link, else the
 // device's step. The time is when the device step finished.
-boost::asio::awaitable<std::expected<CalibrationTime, std::string>> calibrate_analyser(SpiroConnection& spiro);
+boost::asio::awaitable<std::expected<CalibrationTime, std::string>> calibrate_analyser(AnalyserSlot& analyser_slot);
 
 }  // namespace ventalora::ble

@@ -7,15 +7,15 @@ namespace ventalora::ble {
 BleManager::BleManager(std::shared_ptr<Central> central, std::shared_ptr<runtime::Clock> clock)
     : event_log(std::make_shared<BleEventLog>(clock)), central_(std::move(central)), clock_(std::move(clock)) {}
 
-void set_device_adapter(SpiroConnection& spiro, AdapterHandle adapter) { spiro.adapter = std::move(adapter); }
+void set_device_adapter(AnalyserSlot& analyser_slot, AdapterHandle adapter) { analyser_slot.adapter = std::move(adapter); }
 
 DeviceStatus BleManager::device_status() const {
   DeviceStatus status;
-  if (connected_analyser() && spiro_info) {
+  if (connected_analyser() && analyser_info) {
     status.spiro_connected = true;
-    status.spiro_device_type = spiro_info->device_type;
-    status.spiro_serial = spiro_info->serial_number;
-    status.battery = spiro_info->battery;
+    status.spiro_device_type = analyser_info->device_type;
+    status.spiro_serial = analyser_info->serial_number;
+    status.battery = analyser_info->battery;
   }
   status.hr_connected = first_sensor(DeviceType::HeartRate) != nullptr;
   status.power_connected = first_sensor(DeviceType::CyclingPower) != nullptr;
@@ -23,30 +23,30 @@ DeviceStatus BleManager::device_status() const {
 }
 
 boost::asio::awaitable<std::expected<LiveStreams, std::string>> BleManager::start_live_mode(LiveOptions options) {
-  if (!spiro.kind) co_return std::unexpected(std::string("No spirometry device connected"));
-  if (!spiro.driver) co_return std::unexpected(std::string("Not connected"));
-  const AnalyserKind* kind = analyser_kind(*spiro.kind);
+  if (!analyser_slot.kind) co_return std::unexpected(std::string("No spirometry device connected"));
+  if (!analyser_slot.driver) co_return std::unexpected(std::string("Not connected"));
+  const AnalyserKind* kind = analyser_kind(*analyser_slot.kind);
   const bool raw = kind != nullptr && kind->raw_samples;
-  auto started = co_await spiro.driver->start_live({.raw_wanted = raw && options.raw_wanted});
+  auto started = co_await analyser_slot.driver->start_live({.raw_wanted = raw && options.raw_wanted});
   if (started && !raw) started->raw_rx.reset();
   co_return started;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> BleManager::stop_live_mode() {
-  if (!spiro.kind) co_return std::expected<void, std::string>{};
-  if (!spiro.driver) co_return std::unexpected(std::string("Not connected"));
-  co_return co_await spiro.driver->stop_live();
+  if (!analyser_slot.kind) co_return std::expected<void, std::string>{};
+  if (!analyser_slot.driver) co_return std::unexpected(std::string("Not connected"));
+  co_return co_await analyser_slot.driver->stop_live();
 }
 
 boost::asio::awaitable<bool> BleManager::analyser_link_lost() {
-  if (!spiro.kind) co_return false;
-  if (!spiro.driver) co_return true;
-  const bool up = co_await spiro.driver->link_up();
+  if (!analyser_slot.kind) co_return false;
+  if (!analyser_slot.driver) co_return true;
+  const bool up = co_await analyser_slot.driver->link_up();
   co_return !up;
 }
 
 bool BleManager::driving_slot() const {
-  return connected_analyser() && spiro.driver && spiro.driver->kind() == *spiro.kind;
+  return connected_analyser() && analyser_slot.driver && analyser_slot.driver->kind() == *analyser_slot.kind;
 }
 
 const ConnectedSensor* BleManager::first_sensor(DeviceType type) const {
@@ -85,26 +85,26 @@ std::vector<DeviceInfo> BleManager::sensor_infos() const {
 }
 
 std::optional<Vo2MasterSnapshot> BleManager::vo2master_snapshot() const {
-  if (connected_analyser() != DeviceType::Vo2Master || !spiro_info) return std::nullopt;
+  if (connected_analyser() != DeviceType::Vo2Master || !analyser_info) return std::nullopt;
   RecordingSnapshot taken;
-  if (spiro.driver) taken = spiro.driver->recording_snapshot().value_or(RecordingSnapshot{});
-  return Vo2MasterSnapshot{*spiro_info, taken.venturi_code, taken.mask_code, std::move(taken.event)};
+  if (analyser_slot.driver) taken = analyser_slot.driver->recording_snapshot().value_or(RecordingSnapshot{});
+  return Vo2MasterSnapshot{*analyser_info, taken.venturi_code, taken.mask_code, std::move(taken.event)};
 }
 
 std::shared_ptr<Vo2MasterDevice> BleManager::vo2master_device() const {
   if (!driving_slot()) return nullptr;
-  auto device = spiro.driver->vo2master();
+  auto device = analyser_slot.driver->vo2master();
   return device && device->connected() ? device : nullptr;
 }
 
 std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> BleManager::take_analyser_status_updates() {
-  if (!spiro.driver) return std::nullopt;
-  return spiro.driver->take_status_updates();
+  if (!analyser_slot.driver) return std::nullopt;
+  return analyser_slot.driver->take_status_updates();
 }
 
 boost::asio::awaitable<std::optional<Kvx1SensorStatus>> BleManager::analyser_sensor_status() {
   if (!driving_slot()) co_return std::nullopt;
-  co_return co_await spiro.driver->sensor_status();
+  co_return co_await analyser_slot.driver->sensor_status();
 }
 
 std::optional<Vo2MasterStatus> BleManager::vo2master_status() const {

@@ -32,7 +32,7 @@
 namespace ventalora::ble {
 
 // The analyser slot: at most one analyser.
-struct SpiroConnection {
+struct AnalyserSlot {
   std::optional<DeviceType> kind;  // an analyser kind; none: the slot is empty
   bool connected = false;
   // Without a driver live mode answers "Not connected".
@@ -65,8 +65,8 @@ class BleManager {
   BleManager(BleManager&&) = default;
   BleManager& operator=(BleManager&&) = default;
 
-  std::optional<DeviceInfo> spiro_info;  // the connected analyser's record
-  SpiroConnection spiro;
+  std::optional<DeviceInfo> analyser_info;  // the connected analyser's record
+  AnalyserSlot analyser_slot;
   InsertionOrderedMap<ConnectedSensor> sensors;  // by device id, in connect order
   // What connect builds each new analyser with.
   AnalyserSettings analyser_settings;
@@ -117,7 +117,7 @@ class BleManager {
   DeviceStatus device_status() const;
 
   // The kind of the analyser in the slot when it is marked connected.
-  std::optional<DeviceType> connected_analyser() const { return spiro.connected ? spiro.kind : std::nullopt; }
+  std::optional<DeviceType> connected_analyser() const { return analyser_slot.connected ? analyser_slot.kind : std::nullopt; }
 
   // Starts the analyser's streaming and hands back its streams. Raw samples
   // are asked for only from a KVX-1. Errors: "No spirometry device
@@ -192,11 +192,11 @@ class BleManager {
 };
 
 // Stores the adapter in the analyser's record, replacing the one it held.
-void set_device_adapter(SpiroConnection& spiro, AdapterHandle adapter);
+void set_device_adapter(AnalyserSlot& analyser_slot, AdapterHandle adapter);
 
 // Disconnects the analyser of the slot through its driver and marks the slot
 // not connected; nothing to do for an empty slot or a record without a link.
 // Error: "Failed to disconnect: {}", the record then unchanged.
-boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(SpiroConnection& spiro);
+boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(AnalyserSlot& analyser_slot);
 
 }  // namespace ventalora::ble

@@ -22,7 +22,7 @@ using Failure = std::unexpected<std::string>;
 
 // Releases the analyser a new connect replaces: its streaming is stopped and
 // its link dropped, so no loop of it runs on. Failures are only logged.
-boost::asio::awaitable<void> release_analyser(SpiroConnection old, const std::optional<DeviceInfo>& old_info) {
+boost::asio::awaitable<void> release_analyser(AnalyserSlot old, const std::optional<DeviceInfo>& old_info) {
   if (!old.kind || !old.driver) co_return;
   auto logger = log::get(log::kBleManager);
   const std::string name = old_info ? old_info->name : std::string(device_type_name(*old.kind));
@@ -103,7 +103,7 @@ boost::asio::awaitable<std::expected<LinkedSensor, std::string>> link_sensor(Per
 }  // namespace
 
 bool BleManager::in_use(const std::string& device_id) const {
-  if (spiro.connected && spiro_info && spiro_info->id == device_id) return true;
+  if (analyser_slot.connected && analyser_info && analyser_info->id == device_id) return true;
   return sensors.contains(device_id);
 }
 
@@ -131,9 +131,9 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
     const AdapterHandle& adapter, const std::string& device_id, DeviceType kind) {
   // The same analyser again: its link is made anew, so the old record lets
   // go of it first (its loop would otherwise run beside the new one's).
-  if (spiro.connected && spiro_info && spiro_info->id == device_id) {
-    SpiroConnection old = std::exchange(spiro, SpiroConnection{});
-    std::optional<DeviceInfo> old_info = std::exchange(spiro_info, std::nullopt);
+  if (analyser_slot.connected && analyser_info && analyser_info->id == device_id) {
+    AnalyserSlot old = std::exchange(analyser_slot, AnalyserSlot{});
+    std::optional<DeviceInfo> old_info = std::exchange(analyser_info, std::nullopt);
     co_await release_analyser(std::move(old), old_info);
   }
 
@@ -148,8 +148,8 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
     co_return Failure(std::move(info.error()));
   }
 
-  SpiroConnection old = std::exchange(spiro, SpiroConnection{kind, true, fresh, adapter});
-  std::optional<DeviceInfo> old_info = std::exchange(spiro_info, *info);
+  AnalyserSlot old = std::exchange(analyser_slot, AnalyserSlot{kind, true, fresh, adapter});
+  std::optional<DeviceInfo> old_info = std::exchange(analyser_info, *info);
   co_await release_analyser(std::move(old), old_info);
   co_return std::move(*info);
 }

@@ -7,21 +7,21 @@
 
 namespace ventalora::ble {
 
-boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(SpiroConnection& spiro) {
+boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(AnalyserSlot& analyser_slot) {
   std::expected<void, std::string> done;
-  if (spiro.driver) done = co_await spiro.driver->disconnect();
-  if (done) spiro.connected = false;
+  if (analyser_slot.driver) done = co_await analyser_slot.driver->disconnect();
+  if (done) analyser_slot.connected = false;
   co_return done;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> BleManager::disconnect(std::string device_id) {
   // Only the id of the analyser itself takes the analyser path: a sensor's
   // id never drops the analyser.
-  if (spiro.connected && spiro_info && spiro_info->id == device_id) {
-    auto done = co_await disconnect_analyser(spiro);
+  if (analyser_slot.connected && analyser_info && analyser_info->id == device_id) {
+    auto done = co_await disconnect_analyser(analyser_slot);
     if (!done) co_return done;
-    spiro = SpiroConnection{};
-    spiro_info.reset();
+    analyser_slot = AnalyserSlot{};
+    analyser_info.reset();
     co_return done;
   }
 

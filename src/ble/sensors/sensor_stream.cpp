@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <fmt/format.h>
 
 #include "ble/sensors/crank_cadence.h"
@@ -10,13 +9,14 @@
 #include "ble/sensors/indoor_bike.h"
 #include "log/log.h"
 #include "runtime/runtime.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
 namespace {
 
 using boost::asio::awaitable;
-using Stop = runtime::Receiver<std::monostate>;
+using Stop = runtime::StopToken;
 
 // Why a task stopped waiting.
 enum class Wake { notification, stream_ended, receiver_gone, stopped };
@@ -30,30 +30,27 @@ struct Next {
 // receiver went away while nothing arrived, or the driver is gone.
 template <class T>
 awaitable<Next> next_notification(runtime::Receiver<Notification>& stream, const runtime::Sender<T>& tx,
-                                  Stop& stop) {
-  using namespace boost::asio::experimental::awaitable_operators;
-  auto woke = co_await (stream.recv() || tx.wait_closed() || stop.recv());
-  switch (woke.index()) {
-    case 0: {
-      auto n = std::get<0>(std::move(woke));
-      if (!n) co_return Next{Wake::stream_ended, std::nullopt};
-      co_return Next{Wake::notification, std::move(n)};
-    }
-    case 1:
-      co_return Next{Wake::receiver_gone, std::nullopt};
-    default:
-      co_return Next{Wake::stopped, std::nullopt};
-  }
+                                  const Stop& stop) {
+  auto woke = co_await runtime::recv_or_stop(stream, stop, tx);
+  if (woke.item) co_return Next{Wake::notification, std::move(woke.item)};
+  if (woke.stopped) co_return Next{Wake::stopped, std::nullopt};
+  if (woke.consumer_gone) co_return Next{Wake::receiver_gone, std::nullopt};
+  co_return Next{Wake::stream_ended, std::nullopt};
 }
 
 // Sends, waiting while the channel is full; gives why it could not.
 template <class T>
-awaitable<std::optional<Wake>> deliver(const runtime::Sender<T>& tx, T item, Stop& stop) {
-  using namespace boost::asio::experimental::awaitable_operators;
-  auto sent = co_await (tx.send(std::move(item)) || stop.recv());
-  if (sent.index() == 1) co_return Wake::stopped;
-  if (!std::get<0>(sent)) co_return Wake::receiver_gone;
-  co_return std::nullopt;
+awaitable<std::optional<Wake>> deliver(const runtime::Sender<T>& tx, T item, const Stop& stop) {
+  const runtime::Delivery sent = co_await runtime::send_or_stop(tx, std::move(item), stop);
+  switch (sent) {
+    case runtime::Delivery::sent:
+      co_return std::nullopt;
+    case runtime::Delivery::refused:
+      co_return Wake::receiver_gone;
+    case runtime::Delivery::stopped:
+      co_return Wake::stopped;
+  }
+  co_return Wake::stopped;
 }
 
 awaitable<void> hr_stream_task(PeripheralHandle peripheral, runtime::Sender<HeartRateMeasurement> tx, Uuid target,
@@ -177,13 +174,7 @@ Uuid power_characteristic(PowerSource source) {
   return source == PowerSource::FtmsIndoorBike ? uuids::kIndoorBikeData : uuids::kCyclingPowerMeasurement;
 }
 
-runtime::Receiver<std::monostate> StreamStops::add() {
-  auto [tx, rx] = runtime::channel<std::monostate>(1);
-  std::lock_guard lock(mutex_);
-  std::erase_if(senders_, [](const auto& s) { return s.is_closed(); });  // tasks that have ended
-  senders_.push_back(std::move(tx));
-  return std::move(rx);
-}
+runtime::StopToken StreamStops::add() const { return source_.token(); }
 
 HeartRateStream::HeartRateStream(boost::asio::any_io_executor executor, PeripheralHandle peripheral)
     : executor_(std::move(executor)), peripheral_(std::move(peripheral)) {}

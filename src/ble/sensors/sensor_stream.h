@@ -35,6 +35,7 @@
 #include "ble/link/link.h"
 #include "ble/sensors/power_stats.h"
 #include "runtime/channel.h"
+#include "runtime/stop.h"
 
 namespace ventalora::ble {
 
@@ -54,15 +55,14 @@ std::expected<std::pair<Uuid, PowerSource>, std::string> choose_power_source(std
 // The characteristic a power stream of this source listens to.
 Uuid power_characteristic(PowerSource source);
 
-// The signals that end the tasks of one driver when it goes: one per task.
+// What ends the tasks of one driver when it goes.
 class StreamStops {
  public:
-  // A new task's end signal: closed when this object is destroyed.
-  runtime::Receiver<std::monostate> add();
+  // A new task's stop: requested when this object is destroyed.
+  runtime::StopToken add() const;
 
  private:
-  std::mutex mutex_;
-  std::vector<runtime::Sender<std::monostate>> senders_;
+  runtime::StopSource source_ = runtime::StopSource::armed();
 };
 
 class HeartRateStream final : public SensorDriver {

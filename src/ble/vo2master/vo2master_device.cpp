@@ -60,7 +60,7 @@ Vo2MasterStatus snapshot_of(const SharedVo2MasterState& shared) {
 
 // Sends a status after a command output or reference reading.
 void publish_from_loop(const SharedVo2MasterState& shared, const runtime::Sender<Vo2MasterStatusUpdate>& status_tx,
-                       std::optional<AnalyzerEvent> event) {
+                       std::optional<AnalyserEvent> event) {
   if (event) {
     logger()->info("VO2 Master {}: {} {}", event->kind,
                    event->code ? std::to_string(*event->code) : std::string("absent"), event->message);
@@ -146,7 +146,7 @@ boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notif
         logger()->debug("VO2 Master: ignored {}-byte command output", value.size());
         continue;
       }
-      std::optional<AnalyzerEvent> event;
+      std::optional<AnalyserEvent> event;
       {
         std::lock_guard lock(state->mutex);
         event = state->state.apply_command_output(output->id, output->value);
@@ -155,7 +155,7 @@ boost::asio::awaitable<void> vo2master_notification_loop(runtime::Receiver<Notif
     } else if (uuid == vu::kReference) {
       const auto reading = decode_reference(value);
       if (!reading) continue;
-      AnalyzerEvent event;
+      AnalyserEvent event;
       {
         std::lock_guard lock(state->mutex);
         event = state->state.apply_reference(*reading);
@@ -389,7 +389,7 @@ boost::asio::awaitable<std::expected<void, std::string>> Vo2MasterDevice::change
   }
   const std::string venturi = expected_venturi_text(venturi_code);
   const std::string mask = mask_text(mask_code);
-  publish_status(AnalyzerEvent{std::nullopt, "settings", fmt::format("venturi={} mask={}", venturi, mask)});
+  publish_status(AnalyserEvent{std::nullopt, "settings", fmt::format("venturi={} mask={}", venturi, mask)});
   const std::uint16_t device_venturi = venturi_code == 4 ? 4 : 1;
   std::vector<Vo2MasterCommand> commands{{3, device_venturi}, {20, mask_code}, {4, 0}, {21, 0}};
   auto sent = co_await send_commands(std::move(commands));
@@ -398,7 +398,7 @@ boost::asio::awaitable<std::expected<void, std::string>> Vo2MasterDevice::change
   co_return std::expected<void, std::string>{};
 }
 
-void Vo2MasterDevice::publish_status(std::optional<AnalyzerEvent> event) {
+void Vo2MasterDevice::publish_status(std::optional<AnalyserEvent> event) {
   if (!status_sender_) return;
   (void)status_sender_->try_send(Vo2MasterStatusUpdate{std::move(event), snapshot_of(*state_)});
 }

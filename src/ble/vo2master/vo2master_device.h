@@ -106,7 +106,7 @@ class Vo2MasterDevice final : public AnalyserDriver, public std::enable_shared_f
                                                                            std::uint8_t mask_code);
 
   // Sends (event, status now) on the status channel; nothing without one.
-  void publish_status(std::optional<AnalyzerEvent> event);
+  void publish_status(std::optional<AnalyserEvent> event);
 
   std::pair<std::uint8_t, std::uint8_t> expected_settings() const;
   bool connected() const { return connected_; }

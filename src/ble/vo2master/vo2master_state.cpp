@@ -119,9 +119,9 @@ void Vo2MasterState::discard_partial_breath() {
   environment.reset();
 }
 
-std::optional<AnalyzerEvent> Vo2MasterState::apply_command_output(std::uint16_t id, std::uint16_t value) {
+std::optional<AnalyserEvent> Vo2MasterState::apply_command_output(std::uint16_t id, std::uint16_t value) {
   auto event = [value](std::string kind, std::string message) {
-    return AnalyzerEvent{value, std::move(kind), std::move(message)};
+    return AnalyserEvent{value, std::move(kind), std::move(message)};
   };
   switch (id) {
     case 1:
@@ -160,9 +160,9 @@ std::optional<AnalyzerEvent> Vo2MasterState::apply_command_output(std::uint16_t 
   }
 }
 
-AnalyzerEvent Vo2MasterState::apply_reference(const ReferenceReading& r) {
+AnalyserEvent Vo2MasterState::apply_reference(const ReferenceReading& r) {
   if (r.kind == ReferenceKind::tank) tank_reference = r;
-  return AnalyzerEvent{static_cast<std::int64_t>(r.kind), "calibration",
+  return AnalyserEvent{static_cast<std::int64_t>(r.kind), "calibration",
                        fmt::format("{} calibration {} (O2 {} %, CO2 {} %, {} hPa)", reference_kind_name(r.kind),
                                    r.is_valid ? "valid" : "invalid", calc::fixed_text(r.o2_pct, 2),
                                    calc::fixed_text(r.co2_pct, 2), calc::fixed_text(r.pressure_hpa, 1))};
@@ -220,7 +220,7 @@ Vo2MasterStatus Vo2MasterState::snapshot() const {
   return s;
 }
 
-AnalyzerEvent Vo2MasterState::snapshot_event() const {
+AnalyserEvent Vo2MasterState::snapshot_event() const {
   std::string m = "firmware=" + vo2master_status_text(*this).value_or("unknown");
   m += " state=" + (device_state ? vo2master_state_name(*device_state) : std::string("unknown"));
   m += fmt::format(" calibration={}", calibration_status_name(calibration_of(*this)));
@@ -231,7 +231,7 @@ AnalyzerEvent Vo2MasterState::snapshot_event() const {
   if (reporting_mode_echo) m += fmt::format(" reporting_mode={}", *reporting_mode_echo);
   if (last_message) m += fmt::format(" last_message={}", *last_message);
   if (const auto total = dropped_total(*this); total > 0) m += fmt::format(" dropped_frames={}", total);
-  return AnalyzerEvent{std::nullopt, "snapshot", std::move(m)};
+  return AnalyserEvent{std::nullopt, "snapshot", std::move(m)};
 }
 
 std::optional<std::string> vo2master_status_text(const Vo2MasterState& state) {

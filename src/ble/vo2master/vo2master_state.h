@@ -55,10 +55,10 @@ struct Vo2MasterState {
 
   // An answer on the command output characteristic; the change worth
   // recording, if any.
-  std::optional<AnalyzerEvent> apply_command_output(std::uint16_t id, std::uint16_t value);
+  std::optional<AnalyserEvent> apply_command_output(std::uint16_t id, std::uint16_t value);
 
   // A reference-gas reading; always one "calibration" event.
-  AnalyzerEvent apply_reference(const ReferenceReading& reading);
+  AnalyserEvent apply_reference(const ReferenceReading& reading);
 
   // New settings chosen by the user: the echoes are cleared until the device
   // reports again.
@@ -68,7 +68,7 @@ struct Vo2MasterState {
   // Why the analyser is not ready to serve as a reference; empty when ready.
   std::vector<std::string> issues() const;
   // The "snapshot" event stored when a recording begins.
-  AnalyzerEvent snapshot_event() const;
+  AnalyserEvent snapshot_event() const;
 
   // The device value of the expected venturi: 4 (resting) or 1.
   std::uint16_t expected_venturi_value() const { return expected_venturi == 4 ? 4 : 1; }

@@ -63,7 +63,7 @@ struct Vo2MasterStatus {
 
 // An analyser event as a driver builds it; the pipeline stores it with the
 // analyser's name and its own time.
-struct AnalyzerEvent {
+struct AnalyserEvent {
   std::optional<std::int64_t> code;
   std::string kind;
   std::string message;
@@ -71,7 +71,7 @@ struct AnalyzerEvent {
 
 // One item of the VO2 Master status channel.
 struct Vo2MasterStatusUpdate {
-  std::optional<AnalyzerEvent> event;  // present when the change is worth recording
+  std::optional<AnalyserEvent> event;  // present when the change is worth recording
   Vo2MasterStatus status;              // the whole status after the change
 };
 

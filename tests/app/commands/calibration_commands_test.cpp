@@ -68,7 +68,7 @@ TEST_F(Kvx1Commands, SensorStatusIsNullUntilAConnectedKvx1HasReportedIt) {
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
     device->connected = true;
-    manager->spiro.kind = ble::DeviceType::Calibre;  // another analyser's record in the slot
+    manager->analyser_slot.kind = ble::DeviceType::Calibre;  // another analyser's record in the slot
   }
   EXPECT_TRUE(ok("get_kvx1_sensor_status").is_null());
 }

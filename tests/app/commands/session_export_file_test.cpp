@@ -40,7 +40,7 @@ class SessionExportFileTest : public StoreCommandsTest {
     std::vector<db::RawSample> samples;
     for (int i = 0; i < 600; ++i) samples.push_back({.t_ms = i * 33, .dev_t_ms = 7 + i * 33, .o2_pct = 20.9 - i * 1e-3});
     EXPECT_TRUE(store.insert_raw_samples(session, samples));
-    EXPECT_TRUE(store.insert_analyzer_event(session, {.t_ms = 5, .analyzer = "kvx1", .kind = "status", .message = "ok"}));
+    EXPECT_TRUE(store.insert_analyser_event(session, {.t_ms = 5, .analyzer = "kvx1", .kind = "status", .message = "ok"}));
   }
 
   std::set<std::string> names() const {

@@ -140,12 +140,12 @@ TEST_F(Vo2MasterCommands, TheStatusIsNullWhileTheSlotHoldsAnotherAnalyserOrADisc
   connect_vo2master();
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->spiro.kind = ble::DeviceType::Calibre;
+    manager->analyser_slot.kind = ble::DeviceType::Calibre;
   }
   EXPECT_TRUE(ok("get_vo2master_status").is_null());
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->spiro.kind = ble::DeviceType::Vo2Master;
+    manager->analyser_slot.kind = ble::DeviceType::Vo2Master;
   }
   EXPECT_FALSE(ok("get_vo2master_status").is_null());
   driver->teardown();

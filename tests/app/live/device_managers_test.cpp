@@ -24,8 +24,8 @@ class DeviceManagersTest : public ::testing::Test {
 
   void connect_analyser(ble::DeviceType type, bool connected = true) {
     auto manager = ble->lock_blocking();
-    manager->spiro = {type, connected, analyser};
-    manager->spiro_info = ble::DeviceInfo{.id = "a-1", .name = "Analyser", .device_type = type, .connected = true};
+    manager->analyser_slot = {type, connected, analyser};
+    manager->analyser_info = ble::DeviceInfo{.id = "a-1", .name = "Analyser", .device_type = type, .connected = true};
   }
   void connect_sensor(const std::string& id, ble::DeviceType type) {
     ble->lock_blocking()->sensors[id] = {ble::DeviceInfo{.id = id, .name = id, .device_type = type}, sensors};
@@ -88,8 +88,8 @@ TEST_F(DeviceManagersTest, ARecordingReadsTheConnectedDevicesAndTheRunningDemoDe
   const pipeline::DeviceRecords records = run(devices.recording_devices());
   ASSERT_EQ(records.sensors.size(), 1u);
   EXPECT_EQ(records.sensors[0].id, "hr-1");
-  ASSERT_TRUE(records.spiro_info);
-  EXPECT_EQ(records.spiro_info->id, "a-1");
+  ASSERT_TRUE(records.analyser_info);
+  EXPECT_EQ(records.analyser_info->id, "a-1");
   ASSERT_TRUE(records.vo2master);
   EXPECT_EQ(records.vo2master->venturi_code, 2);
   EXPECT_EQ(records.vo2master->event.message, "fw=1.4");

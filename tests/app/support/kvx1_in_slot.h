@@ -36,8 +36,8 @@ class Kvx1InSlot : public LiveApp {
     clock->advance(std::chrono::milliseconds(500));
     const ble::DeviceInfo info = pending.get();
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->spiro = {ble::DeviceType::Kvx1, true, device, adapter};
-    manager->spiro_info = info;
+    manager->analyser_slot = {ble::DeviceType::Kvx1, true, device, adapter};
+    manager->analyser_info = info;
   }
 
   // Calls a command whose body waits on the clock `waits` times for `step`.

@@ -29,8 +29,8 @@ class Vo2MasterApp : public LiveApp {
                                                     driver->connect(ventalora::testing::kVo2MasterId));
     ASSERT_TRUE(info) << info.error();
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->spiro = {ble::DeviceType::Vo2Master, true, driver};
-    manager->spiro_info = *info;
+    manager->analyser_slot = {ble::DeviceType::Vo2Master, true, driver};
+    manager->analyser_info = *info;
     central->log()->clear();
   }
 

@@ -53,7 +53,7 @@ class Calibration : public ::testing::Test {
 
 TEST_F(Calibration, OnlyAConnectedKvx1OrCalibreIsCalibrated) {
   struct Case {
-    SpiroConnection slot;
+    AnalyserSlot slot;
     std::string error;
   };
   const Case cases[] = {
@@ -79,7 +79,7 @@ TEST_F(Calibration, Kvx1SendsFreshAirRecalibrationAndWaitsEightSeconds) {
   ASSERT_TRUE(streams);
   world.clear();
   kvx1_log.clear();
-  SpiroConnection slot{DeviceType::Kvx1, true, kvx1, world.adapter};
+  AnalyserSlot slot{DeviceType::Kvx1, true, kvx1, world.adapter};
   const auto before = world.clock->utc_now();
   auto done = world.run(calibrate_analyser(slot));
   ASSERT_TRUE(done) << done.error();
@@ -100,7 +100,7 @@ TEST_F(Calibration, CalibreLeavesLiveModeCalibratesThirtySecondsAndResumes) {
   ASSERT_TRUE(streams);
   world.clear();
   calibre_log.clear();
-  SpiroConnection slot{DeviceType::Calibre, true, calibre, world.adapter};
+  AnalyserSlot slot{DeviceType::Calibre, true, calibre, world.adapter};
   const auto before = world.clock->utc_now();
   auto done = world.run(calibrate_analyser(slot));
   ASSERT_TRUE(done) << done.error();
@@ -136,7 +136,7 @@ TEST_F(Calibration, EachRefusedCalibreWriteNamesItsStep) {
       if (bytes[0] == previous) p.fail_next("write", "refused");
     });
     if (previous == 0) calibre_peripheral->fail_next("write", "refused");
-    SpiroConnection slot{DeviceType::Calibre, true, calibre, world.adapter};
+    AnalyserSlot slot{DeviceType::Calibre, true, calibre, world.adapter};
     auto r = world.run(calibrate_analyser(slot));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), error);

@@ -211,8 +211,8 @@ TEST_F(ManagerConnect, AnAnalyserGoesIntoTheSlotWithItsRecord) {
   auto info = connect(kKvx1Id, DeviceType::Kvx1);
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
-  ASSERT_TRUE(manager.spiro_info);
-  EXPECT_EQ(json::to_text(*manager.spiro_info), json::to_text(*info));
+  ASSERT_TRUE(manager.analyser_info);
+  EXPECT_EQ(json::to_text(*manager.analyser_info), json::to_text(*info));
   EXPECT_EQ(info->serial_number, "0042");
   EXPECT_EQ(info->firmware_version, "2.7.1");
   EXPECT_TRUE(manager.sensors.empty());
@@ -224,12 +224,12 @@ TEST_F(ManagerConnect, ANewAnalyserStopsAndDisconnectsTheOneItReplaces) {
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
   auto streams = world.run(manager.start_live_mode({}));
   ASSERT_TRUE(streams) << streams.error();
-  auto* old = dynamic_cast<Kvx1Device*>(manager.spiro.driver.get());
+  auto* old = dynamic_cast<Kvx1Device*>(manager.analyser_slot.driver.get());
   ASSERT_TRUE(old != nullptr && old->loop_running());
 
   ASSERT_TRUE(connect(kCalibreId, DeviceType::Calibre));
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Calibre);
-  EXPECT_EQ(manager.spiro_info->name, "CALIBRE-1234");
+  EXPECT_EQ(manager.analyser_info->name, "CALIBRE-1234");
   // The KVX-1 got its stop command and lost its link: its loop ended, so the
   // breath stream of its preview is over.
   const auto calls = kvx1->calls();
@@ -249,7 +249,7 @@ TEST_F(ManagerConnect, AFailedAnalyserConnectLeavesTheOldOneAndDropsItsOwnLink) 
   calibre->fail_next("write", "wrong passcode");
   EXPECT_EQ(connect(kCalibreId, DeviceType::Calibre).error(), "Failed to write passcode: wrong passcode");
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
-  EXPECT_EQ(manager.spiro_info->id, kKvx1Id);
+  EXPECT_EQ(manager.analyser_info->id, kKvx1Id);
   EXPECT_TRUE(kvx1->connected());
   EXPECT_FALSE(calibre->connected());
 }
@@ -257,9 +257,9 @@ TEST_F(ManagerConnect, AFailedAnalyserConnectLeavesTheOldOneAndDropsItsOwnLink) 
 TEST_F(ManagerConnect, TheSameAnalyserAgainIsLinkedAnew) {
   auto kvx1 = add_kvx1();
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
-  auto first = manager.spiro.driver;
+  auto first = manager.analyser_slot.driver;
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
-  EXPECT_NE(manager.spiro.driver, first);
+  EXPECT_NE(manager.analyser_slot.driver, first);
   EXPECT_FALSE(dynamic_cast<Kvx1Device&>(*first).connected);
   const Strings calls = ops(*kvx1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "disconnect"), 1);
@@ -301,7 +301,7 @@ TEST_F(ManagerConnect, DisconnectActsOnlyOnTheDeviceItNames) {
   // The analyser's own id empties the slot.
   ASSERT_TRUE(disconnect(kKvx1Id));
   EXPECT_EQ(manager.connected_analyser(), std::nullopt);
-  EXPECT_EQ(manager.spiro_info, std::nullopt);
+  EXPECT_EQ(manager.analyser_info, std::nullopt);
   EXPECT_FALSE(kvx1->connected());
   // Again: nothing is left to do.
   EXPECT_TRUE(disconnect(kKvx1Id));

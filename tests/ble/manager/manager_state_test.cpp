@@ -20,8 +20,8 @@ DeviceInfo sensor(const char* id, DeviceType type) { return {.id = id, .name = i
 
 TEST(BleManagerState, AFreshManagerHoldsNothingAndMediumSizes) {
   BleManager manager;
-  EXPECT_FALSE(manager.spiro_info);
-  EXPECT_FALSE(manager.spiro.kind);
+  EXPECT_FALSE(manager.analyser_info);
+  EXPECT_FALSE(manager.analyser_slot.kind);
   EXPECT_TRUE(manager.sensors.empty());
   EXPECT_FALSE(manager.adapter);
   EXPECT_EQ(manager.analyser_settings.vo2master_venturi, 1);
@@ -40,12 +40,12 @@ TEST(BleManagerState, DeviceStatusReportsAnAnalyserOnlyWhenConnectedWithItsRecor
             R"({"spiroConnected":false,"spiroDeviceType":null,"hrConnected":false,"powerConnected":true,)"
             R"("spiroSerial":null,"battery":null})");
 
-  manager.spiro_info = DeviceInfo{.id = "C", .name = "KVX1-0042", .device_type = DeviceType::Kvx1,
+  manager.analyser_info = DeviceInfo{.id = "C", .name = "KVX1-0042", .device_type = DeviceType::Kvx1,
                                   .connected = true, .battery = 77, .serial_number = "0042"};
-  manager.spiro.kind = DeviceType::Kvx1;
-  manager.spiro.connected = false;  // in the slot but not connected
+  manager.analyser_slot.kind = DeviceType::Kvx1;
+  manager.analyser_slot.connected = false;  // in the slot but not connected
   EXPECT_FALSE(manager.device_status().spiro_connected);
-  manager.spiro.connected = true;
+  manager.analyser_slot.connected = true;
   manager.sensors["AA:00:00:00:00:02"] = {sensor("AA:00:00:00:00:02", DeviceType::HeartRate), nullptr};
   EXPECT_EQ(json::to_text(manager.device_status()),
             R"({"spiroConnected":true,"spiroDeviceType":"Kvx1","hrConnected":true,"powerConnected":true,)"

@@ -31,7 +31,7 @@ TEST(BleManager, AFreshManagerHasNothingToStream) {
 
 TEST(BleManager, AnAnalyserWithoutItsDriverIsNotConnected) {
   BleManager manager;
-  manager.spiro = {DeviceType::Calibre, true, nullptr};
+  manager.analyser_slot = {DeviceType::Calibre, true, nullptr};
   EXPECT_EQ(run(manager.start_live_mode({})).error(), "Not connected");
   EXPECT_EQ(run(manager.stop_live_mode()).error(), "Not connected");
 }
@@ -47,7 +47,7 @@ TEST(BleManager, RawSamplesAreAskedForAndHandedOverOnlyForAKvx1) {
   for (const auto& c : cases) {
     BleManager manager;
     auto driver = std::make_shared<FakeAnalyserDriver>();
-    manager.spiro = {c.kind, true, driver};
+    manager.analyser_slot = {c.kind, true, driver};
     auto streams = run(manager.start_live_mode({.raw_wanted = c.raw_wanted}));
     ASSERT_TRUE(streams);
     EXPECT_EQ(driver->last_options->raw_wanted, c.asked);
@@ -61,7 +61,7 @@ TEST(BleManager, TheDriversOwnStartFailureIsPassedOn) {
   BleManager manager;
   auto driver = std::make_shared<FakeAnalyserDriver>();
   driver->start_error = "Failed to subscribe to breath data: gone";
-  manager.spiro = {DeviceType::Calibre, true, driver};
+  manager.analyser_slot = {DeviceType::Calibre, true, driver};
   EXPECT_EQ(run(manager.start_live_mode({})).error(), "Failed to subscribe to breath data: gone");
 }
 
@@ -82,9 +82,9 @@ TEST(BleManager, SensorStreamsComeFromTheFirstSensorOfTheirKindThatHasADriver) {
 TEST(BleManager, Vo2MasterSnapshotNeedsAConnectedVo2MasterWithItsRecord) {
   BleManager manager;
   auto driver = std::make_shared<FakeAnalyserDriver>();
-  manager.spiro = {DeviceType::Vo2Master, true, driver};
+  manager.analyser_slot = {DeviceType::Vo2Master, true, driver};
   EXPECT_FALSE(manager.vo2master_snapshot());  // no record
-  manager.spiro_info = DeviceInfo{.id = "v", .name = "VO2 Master", .device_type = DeviceType::Vo2Master};
+  manager.analyser_info = DeviceInfo{.id = "v", .name = "VO2 Master", .device_type = DeviceType::Vo2Master};
 
   auto plain = manager.vo2master_snapshot();  // the driver reports nothing: medium sizes
   ASSERT_TRUE(plain);
@@ -100,9 +100,9 @@ TEST(BleManager, Vo2MasterSnapshotNeedsAConnectedVo2MasterWithItsRecord) {
   EXPECT_EQ(snapshot->mask_code, 0);
   EXPECT_EQ(snapshot->event.message, "fw=2.0");
 
-  manager.spiro.connected = false;
+  manager.analyser_slot.connected = false;
   EXPECT_FALSE(manager.vo2master_snapshot());
-  manager.spiro = {DeviceType::Calibre, true, driver};
+  manager.analyser_slot = {DeviceType::Calibre, true, driver};
   EXPECT_FALSE(manager.vo2master_snapshot());
 }
 

@@ -164,9 +164,9 @@ TEST_F(Scan, TheAdapterInUseIsKeptWhileListedAndReplacedWhenUnplugged) {
 
 TEST_F(Scan, TheAnalyserInTheSlotGetsTheScanningAdapter) {
   auto hci0 = central->add_adapter("hci0");
-  manager.spiro.kind = DeviceType::Kvx1;
+  manager.analyser_slot.kind = DeviceType::Kvx1;
   ASSERT_TRUE(scan_now());
-  EXPECT_EQ(manager.spiro.adapter, hci0);
+  EXPECT_EQ(manager.analyser_slot.adapter, hci0);
 }
 
 }  // namespace

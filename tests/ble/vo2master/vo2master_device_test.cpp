@@ -418,12 +418,12 @@ TEST_F(Vo2MasterDriver, TheManagerReadsOnlyAConnectedVo2Master) {
   EXPECT_FALSE(manager.vo2master_status());
   device = add();
   auto d = connected();
-  manager.spiro = {DeviceType::Calibre, true, d};
+  manager.analyser_slot = {DeviceType::Calibre, true, d};
   EXPECT_FALSE(manager.vo2master_status());
-  manager.spiro = {DeviceType::Vo2Master, true, d};
+  manager.analyser_slot = {DeviceType::Vo2Master, true, d};
   ASSERT_TRUE(manager.vo2master_status());
   EXPECT_EQ(manager.vo2master_status()->model_number, "2.1");
-  manager.spiro_info = DeviceInfo{.id = kVo2MasterId, .name = "VO2 Master 0815", .device_type = DeviceType::Vo2Master};
+  manager.analyser_info = DeviceInfo{.id = kVo2MasterId, .name = "VO2 Master 0815", .device_type = DeviceType::Vo2Master};
   const auto snapshot = manager.vo2master_snapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->event.kind, "snapshot");

@@ -358,7 +358,7 @@ TEST(Vo2MasterStatusModel, TheSnapshotEventListsWhatIsKnown) {
   state.apply_command_output(4, 1);
   state.apply_command_output(21, 3);
   state.apply_command_output(33, 1);
-  const AnalyzerEvent event = state.snapshot_event();
+  const AnalyserEvent event = state.snapshot_event();
   EXPECT_FALSE(event.code);
   EXPECT_EQ(event.kind, "snapshot");
   EXPECT_EQ(event.message,

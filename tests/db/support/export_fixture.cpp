@@ -140,9 +140,9 @@ void write_export_fixture(const std::string& path) {
   must(store.insert_raw_samples(kRampId, {{.t_ms = 0, .dev_t_ms = 1000, .o2_pct = 21.0,
                                            .co2_pct = 0.0, .rer = 1e-7, .dp_pa = 0.0,
                                            .phase = 0, .breath_n = 0}}));
-  must(store.insert_analyzer_event(kRampId, {.t_ms = 1500, .analyzer = "kvx1", .kind = "warning",
+  must(store.insert_analyser_event(kRampId, {.t_ms = 1500, .analyzer = "kvx1", .kind = "warning",
                                              .code = 3, .message = "O2 drift \"high\",\ncheck"}));
-  must(store.insert_analyzer_event(kRampId, {.t_ms = 0, .analyzer = "vo2master", .kind = "status",
+  must(store.insert_analyser_event(kRampId, {.t_ms = 0, .analyzer = "vo2master", .kind = "status",
                                              .message = "snapshot"}));
 }
 

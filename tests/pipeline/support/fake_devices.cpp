@@ -29,7 +29,7 @@ boost::asio::awaitable<pipeline::DeviceRecords> FakeDevices::recording_devices()
     records.power = hub->source(pipeline::SensorKind::power);
   }
   if (analyser && analyser->connected) {
-    records.spiro_info = analyser->info;
+    records.analyser_info = analyser->info;
     if (analyser->info.device_type == ble::DeviceType::Vo2Master) {
       const ble::RecordingSnapshot taken = analyser->driver->recording_snapshot().value_or(ble::RecordingSnapshot{});
       records.vo2master = ble::Vo2MasterSnapshot{analyser->info, taken.venturi_code, taken.mask_code, taken.event};

@@ -133,7 +133,7 @@ describe('calibration dialog', () => {
     ['a Calibre without serial and an ANT+ meter', { spiroConnected: true, spiroDeviceType: 'Calibre', powerConnected: true, antPowerConnected: true },
       ['VO₂ analyzerConnectedBLE', 'Power meterConnectedANT+'], false, false],
     ['a VO2 Master', { spiroConnected: true, spiroDeviceType: 'Vo2Master' }, [], true, false],
-    ['the demo analyser and the demo meter', { spiroConnected: true, spiroDeviceType: 'Calibre', demoCalibre: true, powerConnected: true, demoPower: true }, [], false, true],
+    ['the demo analyser and the demo meter', { spiroConnected: true, spiroDeviceType: 'Calibre', demoAnalyser: true, powerConnected: true, demoPower: true }, [], false, true],
     ['nothing', {}, [], false, true],
   ])('with %s', async (_, fields, rows, note, nothing) => {
     fakeBackend({})

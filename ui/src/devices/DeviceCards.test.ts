@@ -56,7 +56,7 @@ describe('analyser card', () => {
   it.each([
     ['a KVX-1', { spiroDeviceType: 'Kvx1' }, true, false],
     ['a Calibre', { spiroDeviceType: 'Calibre' }, true, false],
-    ['the demo analyser', { spiroDeviceType: 'Calibre', demoCalibre: true }, false, false],
+    ['the demo analyser', { spiroDeviceType: 'Calibre', demoAnalyser: true }, false, false],
     ['a VO2 Master', { spiroDeviceType: 'Vo2Master' }, false, true],
   ])('with %s (%j): calibrate %s, VO2 Master settings %s', async (_, fields, calibrate, settings) => {
     backend()

@@ -4,7 +4,7 @@ import { invokeCommand } from '../backend/door'
 import { deviceState } from './deviceState'
 
 const PAUSABLE = [
-  ['demoCalibre', 'calibre'],
+  ['demoAnalyser', 'calibre'],
   ['demoHr', 'heart_rate'],
   ['demoPower', 'cycling_power'],
 ] as const

@@ -21,10 +21,10 @@ describe('device switches', () => {
 
   it('switching demo devices off stops them all, also when stopping fails', async () => {
     const backend = fakeBackend({})  // stop_demo_all refused
-    Object.assign(deviceState, { demoCalibre: true, demoHr: true, demoPower: true })
+    Object.assign(deviceState, { demoAnalyser: true, demoHr: true, demoPower: true })
     setDemoModeEnabled(false)
     await flushPromises()
     expect(backend.names()).toEqual(['stop_demo_all'])
-    expect([deviceState.demoCalibre, deviceState.demoHr, deviceState.demoPower]).toEqual([false, false, false])
+    expect([deviceState.demoAnalyser, deviceState.demoHr, deviceState.demoPower]).toEqual([false, false, false])
   })
 })

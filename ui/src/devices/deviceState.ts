@@ -49,7 +49,7 @@ export function createDeviceState() {
     // Off unless switched on explicitly.
     bleDebugEnabled: readSetting(BLE_DEBUG_KEY) === 'true',
     rawStreamEnabled: readSetting(RAW_STREAM_KEY) === 'true',
-    demoCalibre: false,
+    demoAnalyser: false,
     demoHr: false,
     demoPower: false,
   }

@@ -14,7 +14,7 @@ import { clearVo2MasterStatus } from './vo2master'
 /** Waits for the analyser's disconnect, then clears it, the offered list and the VO2 Master status. */
 export async function releaseAnalyser(): Promise<void> {
   markUserConnected()
-  if (deviceState.demoCalibre) {
+  if (deviceState.demoAnalyser) {
     void disconnectDevice('demo-spiro')
   } else if (deviceState.spiroDeviceId !== null) {
     await disconnectDevice(deviceState.spiroDeviceId)

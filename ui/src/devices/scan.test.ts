@@ -65,7 +65,7 @@ describe('scan loop', () => {
   })
 
   it('with every demo device connected and no adapter: points at the demo devices', async () => {
-    Object.assign(deviceState, { demoCalibre: true, demoHr: true, demoPower: true })
+    Object.assign(deviceState, { demoAnalyser: true, demoHr: true, demoPower: true })
     noAdapter()
     await scanDevices()
     expect(deviceState.scanError).toBe('Bluetooth not available. Demo devices are shown above.')
@@ -125,7 +125,7 @@ describe('scan loop', () => {
 
 describe('connecting', () => {
   it.each([
-    ['demo-spiro', { demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroSerial: 'DEMO-0001', spiroBattery: 100 }, 'Demo VO2 Analyzer connected', 'calibre'],
+    ['demo-spiro', { demoAnalyser: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroSerial: 'DEMO-0001', spiroBattery: 100 }, 'Demo VO2 Analyzer connected', 'calibre'],
     ['demo-hr', { demoHr: true, hrConnected: true, hrDeviceName: 'Demo HR Monitor' }, 'Demo HR Monitor connected', 'heart_rate'],
     ['demo-power', { demoPower: true, powerConnected: true, powerDeviceName: 'Demo Power Meter' }, 'Demo Power Meter connected', 'cycling_power'],
   ])('connects and disconnects %s', async (id, fields, line, type) => {
@@ -176,7 +176,7 @@ describe('connecting', () => {
     setDemoModeEnabled(false)
     await vi.advanceTimersByTimeAsync(0)
     expect(fake.names()).toContain('stop_demo_all')
-    expect(deviceState).toMatchObject({ demoCalibre: false, spiroConnected: false, spiroBattery: null })
+    expect(deviceState).toMatchObject({ demoAnalyser: false, spiroConnected: false, spiroBattery: null })
     expect(localStorage.getItem('ventalora.demoModeEnabled')).toBe('false')
   })
 
@@ -305,7 +305,7 @@ describe('what a scan offers', () => {
   const TRAINER = { id: 'TR', name: 'Trainer', deviceType: 'CyclingPower', rssi: -70, hasFtms: true }
   it.each([
     ['demo on, nothing connected', true, {}, [STRAP, KVX], ['demo-spiro', 'demo-hr', 'demo-power', STRAP.id, KVX.id]],
-    ['demo on, demo analyser and strap connected', true, { demoCalibre: true, demoHr: true }, [METER], ['demo-power', METER.id]],
+    ['demo on, demo analyser and strap connected', true, { demoAnalyser: true, demoHr: true }, [METER], ['demo-power', METER.id]],
     ['demo off', false, {}, [KVX, STRAP, TRAINER], [KVX.id, STRAP.id, TRAINER.id]],
     ['demo off, nothing around', false, {}, [], []],
   ])('%s', async (_, demo, connected, scanned, offered) => {

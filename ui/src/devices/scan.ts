@@ -66,7 +66,7 @@ export const isPowerType = (type: string) => type === 'CyclingPower' || type ===
 export const isDemoId = (id: string) => id.startsWith('demo-')
 
 function demoConnected(kind: DemoKind): boolean {
-  return kind === 'analyser' ? deviceState.demoCalibre : kind === 'hr' ? deviceState.demoHr : deviceState.demoPower
+  return kind === 'analyser' ? deviceState.demoAnalyser : kind === 'hr' ? deviceState.demoHr : deviceState.demoPower
 }
 
 function demoEntries(): DeviceEntry[] {
@@ -173,7 +173,7 @@ export function stopScanning(): void {
 function markAnalyser(id: string, type: string, info: DeviceInfo): void {
   const lower = type.toLowerCase()
   deviceState.spiroDeviceId = id
-  deviceState.demoCalibre = false
+  deviceState.demoAnalyser = false
   deviceState.spiroConnected = true
   deviceState.spiroDeviceType = lower === 'vo2master' ? 'Vo2Master' : lower === 'kvx1' ? 'Kvx1' : 'Calibre'
   deviceState.spiroDeviceName = typeof info.name === 'string' ? info.name : null
@@ -200,7 +200,7 @@ async function connectDemo(id: string): Promise<void> {
     await invokeCommand('start_demo_device', { deviceType: backendType })
     if (kind === 'analyser') {
       Object.assign(deviceState, {
-        demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: 'Demo VO2 Analyzer', spiroDeviceId: null,
+        demoAnalyser: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: 'Demo VO2 Analyzer', spiroDeviceId: null,
         spiroSerial: 'DEMO-0001', spiroBattery: 100,
       })
       logDevice('Demo VO2 Analyzer connected')
@@ -262,7 +262,7 @@ export async function connectDevice(deviceId: string, deviceType: string, automa
 function clearDemoFields(kind: DemoKind): void {
   if (kind === 'analyser') {
     Object.assign(deviceState, {
-      demoCalibre: false, spiroConnected: false, spiroDeviceType: null, spiroDeviceName: null, spiroSerial: null,
+      demoAnalyser: false, spiroConnected: false, spiroDeviceType: null, spiroDeviceName: null, spiroSerial: null,
       spiroBattery: null,
     })
   } else if (kind === 'hr') {

@@ -42,7 +42,7 @@ let warnings: string[]
 
 beforeEach(() => {
   vi.useFakeTimers({ now: T0 - 10_000 })
-  Object.assign(deviceState, createDeviceState(), { spiroConnected: true, demoCalibre: true })
+  Object.assign(deviceState, createDeviceState(), { spiroConnected: true, demoAnalyser: true })
   resetLiveSession()
   closeSessionSaved()
   warnings = []

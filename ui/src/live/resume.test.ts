@@ -83,7 +83,7 @@ describe('a page that loads while a recording runs', () => {
       analyser: { id: null, name: null, deviceType: null, serialNumber: null, battery: null, isDemo: true }, heartRate: null, power: null,
     })
     expect(liveSession.sessionPhase).toBe('idle')
-    expect(deviceState).toMatchObject({ demoCalibre: true, spiroConnected: true, spiroSerial: 'DEMO-0001' })
+    expect(deviceState).toMatchObject({ demoAnalyser: true, spiroConnected: true, spiroSerial: 'DEMO-0001' })
     applyLiveState({ ...recording(), phase: 'preview', sessionId: null, activityType: null, protocolConfig: null }, NOW)
     expect(liveSession).toMatchObject({ sessionPhase: 'preview', isRecording: false, activityType: 'general', protocol: null })
   })

@@ -20,7 +20,7 @@ const ACTIVITIES: readonly ActivityType[] = ['cycling', 'running', 'rest', 'gene
 function restoreAnalyser(analyser: LiveAnalyser): void {
   if (analyser.isDemo) {
     Object.assign(deviceState, {
-      demoCalibre: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: DEMO_DEVICES.analyser.entry.name,
+      demoAnalyser: true, spiroConnected: true, spiroDeviceType: 'Calibre', spiroDeviceName: DEMO_DEVICES.analyser.entry.name,
       spiroDeviceId: null, spiroSerial: 'DEMO-0001', spiroBattery: 100,
     })
     return

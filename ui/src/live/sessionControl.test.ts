@@ -38,7 +38,7 @@ async function run(promise: Promise<void>) {
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 1_000_000 })
-  Object.assign(deviceState, createDeviceState(), { spiroConnected: true, demoCalibre: true })
+  Object.assign(deviceState, createDeviceState(), { spiroConnected: true, demoAnalyser: true })
   resetLiveSession()
   closeSessionSaved()
   vi.spyOn(console, 'error').mockImplementation(() => {})
@@ -71,7 +71,7 @@ describe('preview', () => {
   })
 
   it('asks a real analyser for its preview with the raw-stream setting', async () => {
-    Object.assign(deviceState, { demoCalibre: false, rawStreamEnabled: true })
+    Object.assign(deviceState, { demoAnalyser: false, rawStreamEnabled: true })
     const fake = backend()
     await run(startPreview())
     expect(fake.calls[0]).toEqual(['start_preview_session', { recordRaw: true }])
@@ -165,7 +165,7 @@ describe('recording', () => {
   })
 
   it('sends null without a protocol and no rename for a real analyser', async () => {
-    deviceState.demoCalibre = false
+    deviceState.demoAnalyser = false
     const fake = backend()
     await run(startPreview('rest'))
     await startRecording()
@@ -256,7 +256,7 @@ describe('stop', () => {
     ['demo analyser: nothing is sent', true, []],
     ['real analyser: stop_preview', false, ['stop_preview']],
   ])('ends a preview, %s', async (_, demo, sent) => {
-    deviceState.demoCalibre = demo
+    deviceState.demoAnalyser = demo
     const fake = backend()
     await run(startPreview())
     const before = fake.calls.length

@@ -114,7 +114,7 @@ export async function startPreview(activityType: ActivityType = 'general', proto
     liveSession.error = null
     stopScanning()
     await sleep(SCAN_SETTLE_MS)
-    if (deviceState.demoCalibre) await invokeCommand('start_demo_preview')
+    if (deviceState.demoAnalyser) await invokeCommand('start_demo_preview')
     else await invokeCommand('start_preview_session', { recordRaw: deviceState.rawStreamEnabled })
     if (id !== transitionId) return
     liveSession.sessionPhase = 'preview'
@@ -158,7 +158,7 @@ export async function startRecording(): Promise<void> {
       return
     }
     liveSession.currentSessionId = sessionId
-    if (deviceState.demoCalibre) {
+    if (deviceState.demoAnalyser) {
       await renameSession(sessionId, `Demo — ${capitalised(liveSession.activityType)}`).catch((e) =>
         logger.error('Failed to update session:', e),
       )
@@ -252,7 +252,7 @@ export async function stopSession(): Promise<void> {
         breathCount: breaths,
         show: true,
       })
-    } else if (!deviceState.demoCalibre) {
+    } else if (!deviceState.demoAnalyser) {
       await invokeCommand('stop_preview')
       logger.info('[Session] Preview stopped')
     }
