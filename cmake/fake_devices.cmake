@@ -9,3 +9,4 @@ add_executable(ventalora-fake-devices ${fake_device_sources} ${CMAKE_BINARY_DIR}
 set_target_properties(ventalora-fake-devices PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(ventalora-fake-devices PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(ventalora-fake-devices PRIVATE ventalora_platform)
+target_compile_options(ventalora-fake-devices PRIVATE ${VENTALORA_TEST_DEBUG_FLAGS})

@@ -40,9 +40,33 @@ function(ventalora_test_program name dir library)
   add_executable(test_${name} ${srcs} ${helpers} ${shared_helpers})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(test_${name} PRIVATE ${library} ventalora_log GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(test_${name} PRIVATE
+  target_compile_options(test_${name} PRIVATE ${VENTALORA_TEST_DEBUG_FLAGS})
+  # The folders' paths go only to this program's own files that name them, so
+  # that every other object is the same in any clone and comes from the
+  # compiler cache; a header or a shared helper naming them gives them to the
+  # whole program. The files are read when cmake runs: run it again after a
+  # file starts naming them.
+  set(path_definitions
     VENTALORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VENTALORA_TEST_DATA_DIR="${root}/data")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${root}/*.h ${PROJECT_SOURCE_DIR}/tests/support/*.h)
+  set(own_users)
+  set(wide_users)
+  foreach(file ${srcs} ${helpers} ${shared_helpers} ${headers})
+    file(STRINGS ${file} uses REGEX "VENTALORA_(SOURCE|TEST_DATA)_DIR" LIMIT_COUNT 1)
+    if(NOT uses)
+      continue()
+    elseif(file IN_LIST srcs OR file IN_LIST helpers)
+      list(APPEND own_users ${file})
+    else()
+      list(APPEND wide_users ${file})
+    endif()
+  endforeach()
+  if(wide_users)
+    target_compile_definitions(test_${name} PRIVATE ${path_definitions})
+  elseif(own_users)
+    set_property(SOURCE ${own_users} APPEND PROPERTY COMPILE_DEFINITIONS ${path_definitions})
+  endif()
   if(T_QT)
     set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(test_${name} PRIVATE Qt6::Test)
@@ -116,7 +140,7 @@ if(VENTALORA_BUILD_APP)
   add_test(NAME e2e
     COMMAND ${PROJECT_SOURCE_DIR}/e2e/run.sh $<TARGET_FILE:ventalora> ${e2e_fake_program}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/e2e)
-  set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 900 RUN_SERIAL TRUE)
+  set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 1800 RUN_SERIAL TRUE)
 endif()
 
 # The Calibre passcode setting is refused at configure time unless it is

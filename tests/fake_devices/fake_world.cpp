@@ -38,11 +38,13 @@ void add_kvx1(FakeWorld& world, FakeAdapter& adapter, bool warming) {
   struct State {
     std::atomic<int> warmup;
     std::atomic<int> since_frc{600};
+    std::atomic<bool> started{false};  // warming starts with the first streaming
   };
   auto state = std::make_shared<State>();
   state->warmup = warming ? 0 : 100;
   p->on_write(ble::kvx1::kCommand, [state](FakePeripheral&, std::span<const std::uint8_t> bytes) {
     if (!bytes.empty() && bytes[0] == ble::kvx1::kCmdFrc) state->since_frc = 0;
+    if (!bytes.empty() && bytes[0] == ble::kvx1::kCmdStart) state->started = true;
   });
   world.schedules.push_back({3000ms, [p](std::uint64_t tick) {
                                testing::Kvx1Breath b;
@@ -55,7 +57,7 @@ void add_kvx1(FakeWorld& world, FakeAdapter& adapter, bool warming) {
                              }});
   world.schedules.push_back({1000ms, [p, state](std::uint64_t) {
                                const int warmup = state->warmup;
-                               if (warmup < 100) state->warmup = std::min(100, warmup + 10);
+                               if (warmup < 100 && state->started) state->warmup = std::min(100, warmup + 10);
                                const int since = state->since_frc++;
                                p->notify(ble::kvx1::kStatus,
                                          // Warming up (flag bit 0) until 100 %, then streaming (state 1).

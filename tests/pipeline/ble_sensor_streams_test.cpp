@@ -32,11 +32,11 @@ TEST_F(LiveTest, TheLatestValuesComeFromTheSensorsNotifications) {
       subscribed(loop, "AA:00:00:00:00:02", ble::uuids::kCyclingPowerService, ble::uuids::kCyclingPowerMeasurement);
   ble::BleManager manager;
   const auto ex = loop.io().get_executor();
-  manager.sensors[strap->id()] = {{.id = strap->id(), .device_type = ble::DeviceType::HeartRate},
-                                  std::make_shared<ble::HeartRateStream>(ex, strap), strap};
-  manager.sensors[meter->id()] = {
+  manager.place_sensor({{.id = strap->id(), .device_type = ble::DeviceType::HeartRate},
+                                  std::make_shared<ble::HeartRateStream>(ex, strap), strap});
+  manager.place_sensor({
       {.id = meter->id(), .device_type = ble::DeviceType::CyclingPower},
-      std::make_shared<ble::PowerStream>(ex, meter, std::nullopt, manager.event_log, manager.power_stats), meter};
+      std::make_shared<ble::PowerStream>(ex, meter, std::nullopt, manager.event_log, manager.power_stats), meter});
 
   auto hub = std::make_shared<pipeline::SensorHub>();
   const pipeline::LatestValues& latest = hub->latest();

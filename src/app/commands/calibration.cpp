@@ -40,7 +40,7 @@ boost::asio::awaitable<CommandResult> start_calibration(CommandCall call) {
   auto& clock = *call.state->clock;
   log->info("Calibration requested at {}", local_time(clock.utc_now(), "%Y-%m-%d %H:%M:%S"));
   auto manager = co_await call.state->ble_manager->lock();
-  auto finished = co_await ble::calibrate_analyser(manager->analyser_slot);
+  auto finished = co_await manager->calibrate_analyser();
   if (!finished) co_return std::unexpected(std::move(finished.error()));
   ble::CalibrationResult result;
   result.success = true;

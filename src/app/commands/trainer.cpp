@@ -15,8 +15,8 @@ namespace {
 
 boost::asio::awaitable<CommandResult> set_trainer_target_power(CommandCall call, std::int16_t watts) {
   auto manager = co_await call.state->ble_manager->lock();
-  if (!manager->trainer) co_return std::unexpected(std::string("No FTMS smart trainer connected"));
-  const auto set = co_await ble::ftms_set_target_power(*manager->trainer, watts);
+  if (!manager->trainer()) co_return std::unexpected(std::string("No FTMS smart trainer connected"));
+  const auto set = co_await ble::ftms_set_target_power(*manager->trainer(), watts);
   manager->event_log->push(fmt::format("ERG set_target_power({} W) = {}", watts, ble::outcome_text(set)));
   co_return reply::nothing(set);
 }
@@ -24,16 +24,16 @@ boost::asio::awaitable<CommandResult> set_trainer_target_power(CommandCall call,
 // Without a trainer there is nothing to release into free ride.
 boost::asio::awaitable<CommandResult> set_trainer_free_ride(CommandCall call) {
   auto manager = co_await call.state->ble_manager->lock();
-  if (!manager->trainer) co_return reply::nothing();
-  const auto set = co_await ble::ftms_set_simulation(*manager->trainer, 0.0);
+  if (!manager->trainer()) co_return reply::nothing();
+  const auto set = co_await ble::ftms_set_simulation(*manager->trainer(), 0.0);
   manager->event_log->push("free-ride set_simulation(0%) = " + ble::outcome_text(set));
   co_return reply::nothing(set);
 }
 
 boost::asio::awaitable<CommandResult> stop_trainer_control(CommandCall call) {
   auto manager = co_await call.state->ble_manager->lock();
-  if (!manager->trainer) co_return reply::nothing();
-  co_return reply::nothing(co_await ble::ftms_stop(*manager->trainer));
+  if (!manager->trainer()) co_return reply::nothing();
+  co_return reply::nothing(co_await ble::ftms_stop(*manager->trainer()));
 }
 
 }  // namespace

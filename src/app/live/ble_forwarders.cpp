@@ -21,7 +21,7 @@ boost::asio::awaitable<std::optional<Started<Record>>> start_stream(runtime::Sha
   auto rx = start(*held, device_id);
   if (!rx) co_return std::nullopt;
   pipeline::SensorSource source{pipeline::SensorOrigin::bluetooth, std::nullopt, device_id};
-  for (const auto& [id, sensor] : held->sensors) {
+  for (const auto& [id, sensor] : held->sensors()) {
     if (sensor.info.device_type != type || (device_id && id != *device_id)) continue;
     source.name = sensor.info.name;
     source.device_id = id;

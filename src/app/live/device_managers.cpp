@@ -31,7 +31,7 @@ boost::asio::awaitable<pipeline::DeviceRecords> DeviceManagers::recording_device
   auto manager = co_await ble_->lock();
   records.sensors = manager->sensor_infos();
   records.vo2master = manager->vo2master_snapshot();
-  if (manager->connected_analyser() && manager->analyser_info) records.analyser_info = *manager->analyser_info;
+  if (manager->connected_analyser() && manager->analyser_info()) records.analyser_info = *manager->analyser_info();
   if (demo_ != nullptr) {
     records.demo = {demo_->running(demo::DemoDevice::analyser), demo_->running(demo::DemoDevice::heart_rate),
                     demo_->running(demo::DemoDevice::power)};

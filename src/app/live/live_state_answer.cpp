@@ -51,9 +51,9 @@ boost::asio::awaitable<LiveStateAnswer> read_live_state(const AppState& state) {
   answer.power = state.sensors->source(pipeline::SensorKind::power);
   {
     auto manager = co_await state.ble_manager->lock();
-    if (manager->connected_analyser() && manager->analyser_info) answer.analyser = LiveAnalyser{*manager->analyser_info, false};
+    if (manager->connected_analyser() && manager->analyser_info()) answer.analyser = LiveAnalyser{*manager->analyser_info(), false};
     if (answer.power && answer.power->device_id) {
-      if (const auto* sensor = manager->sensors.get(*answer.power->device_id)) answer.power_has_ftms = sensor->info.has_ftms;
+      if (const auto* sensor = manager->sensors().get(*answer.power->device_id)) answer.power_has_ftms = sensor->info.has_ftms;
     }
   }
   if (!answer.analyser && demo::devices().running(demo::DemoDevice::analyser)) answer.analyser = LiveAnalyser{std::nullopt, true};

@@ -26,7 +26,7 @@ bool kept(const SensorSource& current, const SensorSource& keep) {
 boost::asio::awaitable<void> release_bluetooth(AppState& state, SensorKind kind, const SensorSource& keep) {
   auto manager = co_await state.ble_manager->lock();
   std::vector<std::string> others;
-  for (const auto& [id, sensor] : manager->sensors) {
+  for (const auto& [id, sensor] : manager->sensors()) {
     if (sensor.info.device_type != device_type_of(kind)) continue;
     if (keep.origin == SensorOrigin::bluetooth && keep.device_id == id) continue;
     others.push_back(id);

@@ -1,5 +1,7 @@
 #include "ble/manager/manager.h"
 
+#include "ble/manager/calibration.h"
+
 #include "ble/vo2master/vo2master_device.h"
 
 namespace ventalora::ble {
@@ -7,15 +9,29 @@ namespace ventalora::ble {
 BleManager::BleManager(std::shared_ptr<Central> central, std::shared_ptr<runtime::Clock> clock)
     : event_log(std::make_shared<BleEventLog>(clock)), central_(std::move(central)), clock_(std::move(clock)) {}
 
-void set_device_adapter(AnalyserSlot& analyser_slot, AdapterHandle adapter) { analyser_slot.adapter = std::move(adapter); }
+void set_device_adapter(AnalyserSlot& slot, AdapterHandle adapter) { slot.adapter = std::move(adapter); }
+
+void BleManager::place_analyser(AnalyserSlot slot, std::optional<DeviceInfo> info) {
+  slot_ = std::move(slot);
+  slot_info_ = std::move(info);
+}
+
+void BleManager::place_sensor(ConnectedSensor sensor) {
+  std::string id = sensor.info.id;
+  sensors_.insert_or_assign(std::move(id), std::move(sensor));
+}
+
+boost::asio::awaitable<std::expected<CalibrationTime, std::string>> BleManager::calibrate_analyser() {
+  co_return co_await ble::calibrate_analyser(slot_);
+}
 
 DeviceStatus BleManager::device_status() const {
   DeviceStatus status;
-  if (connected_analyser() && analyser_info) {
+  if (connected_analyser() && slot_info_) {
     status.spiro_connected = true;
-    status.spiro_device_type = analyser_info->device_type;
-    status.spiro_serial = analyser_info->serial_number;
-    status.battery = analyser_info->battery;
+    status.spiro_device_type = slot_info_->device_type;
+    status.spiro_serial = slot_info_->serial_number;
+    status.battery = slot_info_->battery;
   }
   status.hr_connected = first_sensor(DeviceType::HeartRate) != nullptr;
   status.power_connected = first_sensor(DeviceType::CyclingPower) != nullptr;
@@ -23,41 +39,41 @@ DeviceStatus BleManager::device_status() const {
 }
 
 boost::asio::awaitable<std::expected<LiveStreams, std::string>> BleManager::start_live_mode(LiveOptions options) {
-  if (!analyser_slot.kind) co_return std::unexpected(std::string("No spirometry device connected"));
-  if (!analyser_slot.driver) co_return std::unexpected(std::string("Not connected"));
-  const AnalyserKind* kind = analyser_kind(*analyser_slot.kind);
+  if (!slot_.kind) co_return std::unexpected(std::string("No spirometry device connected"));
+  if (!slot_.driver) co_return std::unexpected(std::string("Not connected"));
+  const AnalyserKind* kind = analyser_kind(*slot_.kind);
   const bool raw = kind != nullptr && kind->raw_samples;
-  auto started = co_await analyser_slot.driver->start_live({.raw_wanted = raw && options.raw_wanted});
+  auto started = co_await slot_.driver->start_live({.raw_wanted = raw && options.raw_wanted});
   if (started && !raw) started->raw_rx.reset();
   co_return started;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> BleManager::stop_live_mode() {
-  if (!analyser_slot.kind) co_return std::expected<void, std::string>{};
-  if (!analyser_slot.driver) co_return std::unexpected(std::string("Not connected"));
-  co_return co_await analyser_slot.driver->stop_live();
+  if (!slot_.kind) co_return std::expected<void, std::string>{};
+  if (!slot_.driver) co_return std::unexpected(std::string("Not connected"));
+  co_return co_await slot_.driver->stop_live();
 }
 
 boost::asio::awaitable<bool> BleManager::analyser_link_lost() {
-  if (!analyser_slot.kind) co_return false;
-  if (!analyser_slot.driver) co_return true;
-  const bool up = co_await analyser_slot.driver->link_up();
+  if (!slot_.kind) co_return false;
+  if (!slot_.driver) co_return true;
+  const bool up = co_await slot_.driver->link_up();
   co_return !up;
 }
 
 bool BleManager::driving_slot() const {
-  return connected_analyser() && analyser_slot.driver && analyser_slot.driver->kind() == *analyser_slot.kind;
+  return connected_analyser() && slot_.driver && slot_.driver->kind() == *slot_.kind;
 }
 
 const ConnectedSensor* BleManager::first_sensor(DeviceType type) const {
-  for (const auto& [id, sensor] : sensors) {
+  for (const auto& [id, sensor] : sensors_) {
     if (sensor.info.device_type == type) return &sensor;
   }
   return nullptr;
 }
 
 const ConnectedSensor* BleManager::sensor_of(std::string_view device_id, DeviceType type) const {
-  const ConnectedSensor* sensor = sensors.get(device_id);
+  const ConnectedSensor* sensor = sensors_.get(device_id);
   return sensor != nullptr && sensor->info.device_type == type ? sensor : nullptr;
 }
 
@@ -79,32 +95,32 @@ std::optional<runtime::Receiver<CyclingPowerMeasurement>> BleManager::start_powe
 
 std::vector<DeviceInfo> BleManager::sensor_infos() const {
   std::vector<DeviceInfo> out;
-  out.reserve(sensors.size());
-  for (const auto& [id, sensor] : sensors) out.push_back(sensor.info);
+  out.reserve(sensors_.size());
+  for (const auto& [id, sensor] : sensors_) out.push_back(sensor.info);
   return out;
 }
 
 std::optional<Vo2MasterSnapshot> BleManager::vo2master_snapshot() const {
-  if (connected_analyser() != DeviceType::Vo2Master || !analyser_info) return std::nullopt;
+  if (connected_analyser() != DeviceType::Vo2Master || !slot_info_) return std::nullopt;
   RecordingSnapshot taken;
-  if (analyser_slot.driver) taken = analyser_slot.driver->recording_snapshot().value_or(RecordingSnapshot{});
-  return Vo2MasterSnapshot{*analyser_info, taken.venturi_code, taken.mask_code, std::move(taken.event)};
+  if (slot_.driver) taken = slot_.driver->recording_snapshot().value_or(RecordingSnapshot{});
+  return Vo2MasterSnapshot{*slot_info_, taken.venturi_code, taken.mask_code, std::move(taken.event)};
 }
 
 std::shared_ptr<Vo2MasterDevice> BleManager::vo2master_device() const {
   if (!driving_slot()) return nullptr;
-  auto device = analyser_slot.driver->vo2master();
+  auto device = slot_.driver->vo2master();
   return device && device->connected() ? device : nullptr;
 }
 
 std::optional<runtime::Receiver<Vo2MasterStatusUpdate>> BleManager::take_analyser_status_updates() {
-  if (!analyser_slot.driver) return std::nullopt;
-  return analyser_slot.driver->take_status_updates();
+  if (!slot_.driver) return std::nullopt;
+  return slot_.driver->take_status_updates();
 }
 
 boost::asio::awaitable<std::optional<Kvx1SensorStatus>> BleManager::analyser_sensor_status() {
   if (!driving_slot()) co_return std::nullopt;
-  co_return co_await analyser_slot.driver->sensor_status();
+  co_return co_await slot_.driver->sensor_status();
 }
 
 std::optional<Vo2MasterStatus> BleManager::vo2master_status() const {

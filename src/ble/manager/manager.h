@@ -65,17 +65,11 @@ class BleManager {
   BleManager(BleManager&&) = default;
   BleManager& operator=(BleManager&&) = default;
 
-  std::optional<DeviceInfo> analyser_info;  // the connected analyser's record
-  AnalyserSlot analyser_slot;
-  InsertionOrderedMap<ConnectedSensor> sensors;  // by device id, in connect order
   // What connect builds each new analyser with.
   AnalyserSettings analyser_settings;
   std::shared_ptr<PowerStatsCell> power_stats = std::make_shared<PowerStatsCell>();
   SharedEventLog event_log;
   AdapterHandle adapter;  // the adapter in use; checked against the platform's list at each use
-  // The one controlled smart trainer: filled by ftms_setup, emptied when its
-  // device is disconnected.
-  std::optional<FtmsTrainer> trainer;
 
   // The clock of the manager's waits and of its event log.
   const std::shared_ptr<runtime::Clock>& clock() const { return clock_; }
@@ -117,7 +111,32 @@ class BleManager {
   DeviceStatus device_status() const;
 
   // The kind of the analyser in the slot when it is marked connected.
-  std::optional<DeviceType> connected_analyser() const { return analyser_slot.connected ? analyser_slot.kind : std::nullopt; }
+  std::optional<DeviceType> connected_analyser() const { return slot_.connected ? slot_.kind : std::nullopt; }
+
+  // The analyser slot and the connected analyser's record.
+  const AnalyserSlot& analyser_slot() const { return slot_; }
+  const std::optional<DeviceInfo>& analyser_info() const { return slot_info_; }
+  // Puts an analyser whose driver was connected elsewhere into the slot with
+  // its record, in place of what the slot held (which is not released).
+  void place_analyser(AnalyserSlot slot, std::optional<DeviceInfo> info);
+
+  // The connected sensors by device id, in connect order.
+  const InsertionOrderedMap<ConnectedSensor>& sensors() const { return sensors_; }
+  // Adds a sensor whose link was made elsewhere, under its record's id
+  // (replacing the entry of that id where it stands).
+  void place_sensor(ConnectedSensor sensor);
+  // Forgets the sensor with this id, and the trainer with a smart trainer's
+  // entry, without touching its link; false when there is none.
+  bool remove_sensor(const std::string& device_id);
+
+  // The one controlled smart trainer: set by ftms_setup, gone when its
+  // device is disconnected; null without one.
+  FtmsTrainer* trainer() { return trainer_ ? &*trainer_ : nullptr; }
+  const FtmsTrainer* trainer() const { return trainer_ ? &*trainer_ : nullptr; }
+  void set_trainer(FtmsTrainer trainer) { trainer_ = std::move(trainer); }
+
+  // Calibrates the analyser in the slot (see calibration.h).
+  boost::asio::awaitable<std::expected<CalibrationTime, std::string>> calibrate_analyser();
 
   // Starts the analyser's streaming and hands back its streams. Raw samples
   // are asked for only from a KVX-1. Errors: "No spirometry device
@@ -181,11 +200,13 @@ class BleManager {
   boost::asio::awaitable<std::expected<DeviceInfo, std::string>> connect_sensor(const AdapterHandle& adapter,
                                                                                 const std::string& device_id,
                                                                                 DeviceType kind);
-  // Removes the sensor's entry, and the trainer slot with a smart trainer's.
-  void forget_sensor(const std::string& device_id);
   // Lets go of a link a failed connect left behind.
   boost::asio::awaitable<void> drop_link(const PeripheralHandle& peripheral);
 
+  std::optional<DeviceInfo> slot_info_;  // the connected analyser's record
+  AnalyserSlot slot_;
+  InsertionOrderedMap<ConnectedSensor> sensors_;  // by device id, in connect order
+  std::optional<FtmsTrainer> trainer_;
   std::shared_ptr<Central> central_;
   std::shared_ptr<runtime::Clock> clock_;
   std::string logged_unavailable_;  // the adapter failure logged last; empty once one is found

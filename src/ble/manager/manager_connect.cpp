@@ -103,8 +103,8 @@ boost::asio::awaitable<std::expected<LinkedSensor, std::string>> link_sensor(Per
 }  // namespace
 
 bool BleManager::in_use(const std::string& device_id) const {
-  if (analyser_slot.connected && analyser_info && analyser_info->id == device_id) return true;
-  return sensors.contains(device_id);
+  if (slot_.connected && slot_info_ && slot_info_->id == device_id) return true;
+  return sensors_.contains(device_id);
 }
 
 boost::asio::awaitable<void> BleManager::drop_link(const PeripheralHandle& peripheral) {
@@ -131,9 +131,9 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
     const AdapterHandle& adapter, const std::string& device_id, DeviceType kind) {
   // The same analyser again: its link is made anew, so the old record lets
   // go of it first (its loop would otherwise run beside the new one's).
-  if (analyser_slot.connected && analyser_info && analyser_info->id == device_id) {
-    AnalyserSlot old = std::exchange(analyser_slot, AnalyserSlot{});
-    std::optional<DeviceInfo> old_info = std::exchange(analyser_info, std::nullopt);
+  if (slot_.connected && slot_info_ && slot_info_->id == device_id) {
+    AnalyserSlot old = std::exchange(slot_, AnalyserSlot{});
+    std::optional<DeviceInfo> old_info = std::exchange(slot_info_, std::nullopt);
     co_await release_analyser(std::move(old), old_info);
   }
 
@@ -148,8 +148,8 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
     co_return Failure(std::move(info.error()));
   }
 
-  AnalyserSlot old = std::exchange(analyser_slot, AnalyserSlot{kind, true, fresh, adapter});
-  std::optional<DeviceInfo> old_info = std::exchange(analyser_info, *info);
+  AnalyserSlot old = std::exchange(slot_, AnalyserSlot{kind, true, fresh, adapter});
+  std::optional<DeviceInfo> old_info = std::exchange(slot_info_, *info);
   co_await release_analyser(std::move(old), old_info);
   co_return std::move(*info);
 }
@@ -163,9 +163,9 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
   // The same sensor again: the old entry's link goes first, so its streams
   // and forwarder end; the entry keeps its place until the new connect has
   // succeeded, and is forgotten when it fails.
-  const bool replacing = sensors.contains(device_id);
+  const bool replacing = sensors_.contains(device_id);
   if (replacing) {
-    if (const PeripheralHandle old_link = sensors[device_id].peripheral) {
+    if (const PeripheralHandle old_link = sensors_[device_id].peripheral) {
       if (auto gone = co_await old_link->disconnect(); !gone) {
         log::get(log::kBleManager)->warn("Previous link to {} did not disconnect: {}", device_id, gone.error());
       }
@@ -174,7 +174,7 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
 
   auto linked = co_await link_sensor(*peripheral, kind, *event_log);
   if (!linked) {
-    if (replacing) forget_sensor(device_id);
+    if (replacing) remove_sensor(device_id);
     co_await drop_link(peripheral);
     co_return Failure(std::move(linked.error()));
   }
@@ -192,7 +192,7 @@ boost::asio::awaitable<std::expected<DeviceInfo, std::string>> BleManager::conne
   } else {
     driver = std::make_shared<PowerStream>(executor, peripheral, linked->source, event_log, power_stats);
   }
-  sensors.insert_or_assign(device_id, ConnectedSensor{info, std::move(driver), peripheral, linked->source});
+  sensors_.insert_or_assign(device_id, ConnectedSensor{info, std::move(driver), peripheral, linked->source});
   co_return info;
 }
 

@@ -7,31 +7,31 @@
 
 namespace ventalora::ble {
 
-boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(AnalyserSlot& analyser_slot) {
+boost::asio::awaitable<std::expected<void, std::string>> disconnect_analyser(AnalyserSlot& slot) {
   std::expected<void, std::string> done;
-  if (analyser_slot.driver) done = co_await analyser_slot.driver->disconnect();
-  if (done) analyser_slot.connected = false;
+  if (slot.driver) done = co_await slot.driver->disconnect();
+  if (done) slot.connected = false;
   co_return done;
 }
 
 boost::asio::awaitable<std::expected<void, std::string>> BleManager::disconnect(std::string device_id) {
   // Only the id of the analyser itself takes the analyser path: a sensor's
   // id never drops the analyser.
-  if (analyser_slot.connected && analyser_info && analyser_info->id == device_id) {
-    auto done = co_await disconnect_analyser(analyser_slot);
+  if (slot_.connected && slot_info_ && slot_info_->id == device_id) {
+    auto done = co_await disconnect_analyser(slot_);
     if (!done) co_return done;
-    analyser_slot = AnalyserSlot{};
-    analyser_info.reset();
+    slot_ = AnalyserSlot{};
+    slot_info_.reset();
     co_return done;
   }
 
-  const ConnectedSensor* sensor = sensors.get(device_id);
+  const ConnectedSensor* sensor = sensors_.get(device_id);
   if (sensor == nullptr) co_return std::expected<void, std::string>{};
   // The entry goes even when the device refuses: the page has let go of it,
   // and a record left behind would be streamed and stored as if it were the
   // device on the card.
   const PeripheralHandle link = sensor->peripheral;
-  forget_sensor(device_id);
+  remove_sensor(device_id);
   if (link) {
     if (auto gone = co_await link->disconnect(); !gone) {
       co_return std::unexpected(fmt::format("Failed to disconnect: {}", gone.error()));
@@ -40,12 +40,12 @@ boost::asio::awaitable<std::expected<void, std::string>> BleManager::disconnect(
   co_return std::expected<void, std::string>{};
 }
 
-void BleManager::forget_sensor(const std::string& device_id) {
-  const ConnectedSensor* sensor = sensors.get(device_id);
-  if (sensor == nullptr) return;
+bool BleManager::remove_sensor(const std::string& device_id) {
+  const ConnectedSensor* sensor = sensors_.get(device_id);
+  if (sensor == nullptr) return false;
   // A smart trainer's control goes with its device.
-  if (sensor->info.has_ftms) trainer.reset();
-  sensors.erase(device_id);
+  if (sensor->info.has_ftms) trainer_.reset();
+  return sensors_.erase(device_id);
 }
 
 }  // namespace ventalora::ble

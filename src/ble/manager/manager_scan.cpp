@@ -42,7 +42,7 @@ boost::asio::awaitable<std::expected<ScanResult, std::string>> BleManager::scan(
   }
   logged_unavailable_.clear();
   AdapterHandle scanner = *found;
-  if (analyser_slot.kind) set_device_adapter(analyser_slot, scanner);
+  if (slot_.kind) set_device_adapter(slot_, scanner);
 
   ScanResult result;
   if (auto started = co_await scanner->start_scan(); !started) {

@@ -65,7 +65,7 @@ awaitable<std::optional<runtime::Receiver<Notification>>> listen_for_answer(Peri
 awaitable<Outcome> zero_offset_calibration(BleManager& manager) {
   auto logger = log::get(log::kBleManager);
   PeripheralHandle meter;
-  for (const auto& [id, sensor] : manager.sensors) {
+  for (const auto& [id, sensor] : manager.sensors()) {
     if (sensor.info.device_type == DeviceType::CyclingPower) {
       meter = sensor.peripheral;
       break;

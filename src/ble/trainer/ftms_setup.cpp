@@ -84,8 +84,8 @@ awaitable<bool> ftms_setup(BleManager& manager, PeripheralHandle peripheral) {
 
   // The trainer held so far is released into free pedalling, not left
   // holding its last target.
-  if (manager.trainer) {
-    const auto stopped = co_await ftms_stop(*manager.trainer);
+  if (manager.trainer() != nullptr) {
+    const auto stopped = co_await ftms_stop(*manager.trainer());
     note(stopped, "FTMS stop of replaced trainer = {}", "FTMS stop of replaced trainer failed (non-fatal): {}");
   }
 
@@ -119,7 +119,7 @@ awaitable<bool> ftms_setup(BleManager& manager, PeripheralHandle peripheral) {
   const auto free_ride = co_await ftms_set_simulation(trainer, 0.0);
   note(free_ride, "FTMS set_simulation(0%) = {}", "FTMS set_simulation failed (non-fatal): {}");
 
-  manager.trainer = std::move(trainer);
+  manager.set_trainer(std::move(trainer));
   logger->info("Smart trainer connected with FTMS control");
   co_return true;
 }

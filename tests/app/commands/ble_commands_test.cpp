@@ -69,9 +69,9 @@ TEST_F(BleCommands, TheProbeNeedsAnAdapterThatScans) {
 TEST_F(BleCommands, DeviceStatusIsTheManagersSummary) {
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->sensors["C0:FF:EE:00:00:02"] = {
+    manager->place_sensor({
         ble::DeviceInfo{.id = "C0:FF:EE:00:00:02", .name = "Strap", .device_type = ble::DeviceType::HeartRate},
-        nullptr};
+        nullptr});
   }
   EXPECT_EQ(ok("get_device_status").get<std::string>(),
             R"({"spiroConnected":false,"spiroDeviceType":null,"hrConnected":true,"powerConnected":false,)"

@@ -40,9 +40,9 @@ class BleLogExport : public LiveApp {
     auto meter = std::make_shared<ventalora::testing::FakePeripheral>("C0:FF:EE:00:00:09");
     auto manager = ctx.state->ble_manager->try_lock();
     ASSERT_TRUE(manager);
-    (*manager)->sensors["C0:FF:EE:00:00:09"] = {
+    (*manager)->place_sensor({
         ble::DeviceInfo{.id = "C0:FF:EE:00:00:09", .name = "Crank", .device_type = ble::DeviceType::CyclingPower},
-        nullptr, meter, ble::PowerSource::CyclingPower};
+        nullptr, meter, ble::PowerSource::CyclingPower});
     (*manager)->event_log->push("power stream started, source CyclingPower, char 00002a63");
     (*manager)->event_log->push("frame #1: 200 W, cadence —, [00 00 c8 00]");
   }

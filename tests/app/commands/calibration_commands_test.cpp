@@ -68,7 +68,11 @@ TEST_F(Kvx1Commands, SensorStatusIsNullUntilAConnectedKvx1HasReportedIt) {
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
     device->connected = true;
-    manager->analyser_slot.kind = ble::DeviceType::Calibre;  // another analyser's record in the slot
+    {  // another analyser's record in the slot
+      auto slot = manager->analyser_slot();
+      slot.kind = ble::DeviceType::Calibre;
+      manager->place_analyser(slot, manager->analyser_info());
+    }
   }
   EXPECT_TRUE(ok("get_kvx1_sensor_status").is_null());
 }

@@ -81,7 +81,7 @@ TEST_F(TrainerCommands, TargetsAreClampedARefusalFailsAndSilenceDoesNot) {
             }));
   // A failure leaves the trainer in the slot.
   auto manager = ctx.state->ble_manager->lock_blocking();
-  EXPECT_TRUE(manager->trainer.has_value());
+  EXPECT_TRUE(manager->trainer() != nullptr);
 }
 
 TEST_F(TrainerCommands, TheDispatcherRefusesAPowerThatIsNoSixteenBitInteger) {

@@ -140,12 +140,20 @@ TEST_F(Vo2MasterCommands, TheStatusIsNullWhileTheSlotHoldsAnotherAnalyserOrADisc
   connect_vo2master();
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->analyser_slot.kind = ble::DeviceType::Calibre;
+    {
+      auto slot = manager->analyser_slot();
+      slot.kind = ble::DeviceType::Calibre;
+      manager->place_analyser(slot, manager->analyser_info());
+    }
   }
   EXPECT_TRUE(ok("get_vo2master_status").is_null());
   {
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->analyser_slot.kind = ble::DeviceType::Vo2Master;
+    {
+      auto slot = manager->analyser_slot();
+      slot.kind = ble::DeviceType::Vo2Master;
+      manager->place_analyser(slot, manager->analyser_info());
+    }
   }
   EXPECT_FALSE(ok("get_vo2master_status").is_null());
   driver->teardown();

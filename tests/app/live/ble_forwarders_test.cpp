@@ -54,9 +54,9 @@ class BleForwarders : public ::testing::Test {
 
 TEST_F(BleForwarders, HeartRateReachesThePageAndTheHubAndALostLinkIsTold) {
   auto strap = connect(ble::uuids::kHeartRateService, ble::uuids::kHeartRateMeasurement);
-  manager->lock_blocking()->sensors[strap->id()] = {
+  manager->lock_blocking()->place_sensor({
       ble::DeviceInfo{.id = strap->id(), .name = "Strap", .device_type = ble::DeviceType::HeartRate},
-      std::make_shared<ble::HeartRateStream>(rt.executor(), strap), strap};
+      std::make_shared<ble::HeartRateStream>(rt.executor(), strap), strap});
   auto forwarder = run(app::ble_hr_forwarder(events, manager, hub));
   ASSERT_TRUE(eventually([&] { return strap->open_streams() == 1; }));
   strap->notify(ble::uuids::kHeartRateMeasurement, {0x16, 72, 0x00, 0x04});
@@ -79,10 +79,10 @@ TEST_F(BleForwarders, PowerCarriesTheDerivedCadenceAndEndsWhenTheSensorIsRemoved
   auto meter = connect(ble::uuids::kCyclingPowerService, ble::uuids::kCyclingPowerMeasurement);
   {
     auto held = manager->lock_blocking();
-    held->sensors[meter->id()] = {
+    held->place_sensor({
         ble::DeviceInfo{.id = meter->id(), .name = "Crank", .device_type = ble::DeviceType::CyclingPower},
         std::make_shared<ble::PowerStream>(rt.executor(), meter, std::nullopt, held->event_log, held->power_stats),
-        meter};
+        meter});
   }
   auto forwarder = run(app::ble_power_forwarder(events, manager, hub));
   ASSERT_TRUE(eventually([&] { return meter->open_streams() == 1; }));
@@ -94,7 +94,7 @@ TEST_F(BleForwarders, PowerCarriesTheDerivedCadenceAndEndsWhenTheSensorIsRemoved
                                {"power-data", R"({"powerWatts":-1,"cadenceRpm":60.0,"pedalBalancePct":null})"},
                            }));
   // Removed from the map (the link may still be up): the stream and the forwarder end.
-  manager->lock_blocking()->sensors.erase(meter->id());
+  manager->lock_blocking()->remove_sensor(meter->id());
   EXPECT_EQ(forwarder.wait_for(30s), std::future_status::ready);
 }
 

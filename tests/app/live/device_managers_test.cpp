@@ -24,11 +24,10 @@ class DeviceManagersTest : public ::testing::Test {
 
   void connect_analyser(ble::DeviceType type, bool connected = true) {
     auto manager = ble->lock_blocking();
-    manager->analyser_slot = {type, connected, analyser};
-    manager->analyser_info = ble::DeviceInfo{.id = "a-1", .name = "Analyser", .device_type = type, .connected = true};
+    manager->place_analyser({type, connected, analyser}, ble::DeviceInfo{.id = "a-1", .name = "Analyser", .device_type = type, .connected = true});
   }
   void connect_sensor(const std::string& id, ble::DeviceType type) {
-    ble->lock_blocking()->sensors[id] = {ble::DeviceInfo{.id = id, .name = id, .device_type = type}, sensors};
+    ble->lock_blocking()->place_sensor({ble::DeviceInfo{.id = id, .name = id, .device_type = type}, sensors});
   }
 
   runtime::Runtime rt{2};

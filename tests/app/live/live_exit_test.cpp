@@ -60,8 +60,7 @@ class LiveExit : public LiveApp {
   void connect(std::shared_ptr<LateBreathsAnalyser> link) {
     analyser = std::move(link);
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->analyser_slot = {ble::DeviceType::Calibre, true, analyser};
-    manager->analyser_info = ble::DeviceInfo{.id = "c-1", .name = "Calibre 1", .device_type = ble::DeviceType::Calibre};
+    manager->place_analyser({ble::DeviceType::Calibre, true, analyser}, ble::DeviceInfo{.id = "c-1", .name = "Calibre 1", .device_type = ble::DeviceType::Calibre});
   }
 
   db::Session session(const std::string& id) {

@@ -36,8 +36,7 @@ class Kvx1InSlot : public LiveApp {
     clock->advance(std::chrono::milliseconds(500));
     const ble::DeviceInfo info = pending.get();
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->analyser_slot = {ble::DeviceType::Kvx1, true, device, adapter};
-    manager->analyser_info = info;
+    manager->place_analyser({ble::DeviceType::Kvx1, true, device, adapter}, info);
   }
 
   // Calls a command whose body waits on the clock `waits` times for `step`.

@@ -75,13 +75,15 @@ class TrainerInSlot : public LiveApp {
   boost::asio::awaitable<bool> set_up() {
     auto manager = co_await ctx.state->ble_manager->lock();
     const std::string id = trainer->peripheral->id();
-    manager->sensors[id] = {
+    manager->place_sensor({
         ble::DeviceInfo{.id = id, .name = "Trainer", .device_type = ble::DeviceType::CyclingPower},
         std::make_shared<ble::PowerStream>(rt.executor(), trainer->peripheral, ble::PowerSource::FtmsIndoorBike,
                                            manager->event_log, manager->power_stats),
-        trainer->peripheral, ble::PowerSource::FtmsIndoorBike};
+        trainer->peripheral, ble::PowerSource::FtmsIndoorBike});
     const bool attached = co_await ble::ftms_setup(*manager, trainer->peripheral);
-    manager->sensors[id].info.has_ftms = attached;
+    ble::ConnectedSensor placed = *manager->sensors().get(id);
+    placed.info.has_ftms = attached;
+    manager->place_sensor(std::move(placed));
     co_return attached;
   }
 };

@@ -29,8 +29,7 @@ class Vo2MasterApp : public LiveApp {
                                                     driver->connect(ventalora::testing::kVo2MasterId));
     ASSERT_TRUE(info) << info.error();
     auto manager = ctx.state->ble_manager->lock_blocking();
-    manager->analyser_slot = {ble::DeviceType::Vo2Master, true, driver};
-    manager->analyser_info = *info;
+    manager->place_analyser({ble::DeviceType::Vo2Master, true, driver}, *info);
     central->log()->clear();
   }
 

@@ -317,7 +317,7 @@ TEST_F(Kvx1Driver, APeripheralVanishingWhileSettlingEndsTheStartWithTheLookupErr
 
   // The manager that held it is usable again: a later start answers at once.
   BleManager manager(world.central, world.clock);
-  manager.analyser_slot = {DeviceType::Kvx1, true, device, world.adapter};
+  manager.place_analyser({DeviceType::Kvx1, true, device, world.adapter}, manager.analyser_info());
   auto again = world.run(manager.start_live_mode({}));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "Characteristic a9358101-510e-4535-a7d1-7feb882915e2 not found");

@@ -74,9 +74,9 @@ TEST_F(ManagerConnect, AStrapIsConnectedSubscribedAndKeptUnderItsId) {
             R"("battery":null,"firmwareVersion":null,"serialNumber":null,"hasFtms":false})");
   EXPECT_EQ(ops(*strap), (Strings{"connect", "discover_services", "subscribe", "properties"}));
   EXPECT_TRUE(strap->subscribed(uuids::kHeartRateMeasurement));
-  ASSERT_TRUE(manager.sensors.contains(kStrapId));
-  EXPECT_EQ(manager.sensors.get(kStrapId)->peripheral, strap);
-  EXPECT_EQ(manager.sensors.get(kStrapId)->power_source, std::nullopt);
+  ASSERT_TRUE(manager.sensors().contains(kStrapId));
+  EXPECT_EQ(manager.sensors().get(kStrapId)->peripheral, strap);
+  EXPECT_EQ(manager.sensors().get(kStrapId)->power_source, std::nullopt);
   EXPECT_EQ(log.texts(), (Strings{"BLE adapter initialized successfully", "Subscribed to HeartRate measurements (None)"}));
   EXPECT_TRUE(manager.device_status().hr_connected);
 }
@@ -108,7 +108,7 @@ TEST_F(ManagerConnect, PowerDevicesReadFromCyclingPowerWhereOfferedElseFromIndoo
     ASSERT_TRUE(info) << info.error();
     EXPECT_EQ(info->name, "CyclingPower");  // nothing advertised
     EXPECT_EQ(info->rssi, std::nullopt);
-    EXPECT_EQ(m.sensors.get(kPowerId)->power_source, c.source);
+    EXPECT_EQ(m.sensors().get(kPowerId)->power_source, c.source);
     Strings events;
     for (const auto& line : m.event_log->lines()) events.push_back(line.substr(line.find("] ") + 2));
     EXPECT_EQ(events, c.events);
@@ -152,7 +152,7 @@ TEST_F(ManagerConnect, EveryFailureNamesItsStepAndLeavesNoEntryAndNoLink) {
     auto info = w.run(m.connect(kStrapId, c.kind));
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error(), c.error);
-    EXPECT_TRUE(m.sensors.empty());
+    EXPECT_TRUE(m.sensors().empty());
     EXPECT_FALSE(strap->connected());
   }
   // A power meter without a power characteristic is noted in the event log.
@@ -172,7 +172,7 @@ TEST_F(ManagerConnect, UnknownIdsAndWrongKindsAreRefused) {
   EXPECT_EQ(connect(kPowerId, DeviceType::HeartRate).error(),
             "Device does not expose the HeartRate measurement characteristic");
   EXPECT_FALSE(power->connected());
-  EXPECT_TRUE(manager.sensors.empty());
+  EXPECT_TRUE(manager.sensors().empty());
 }
 
 TEST_F(ManagerConnect, ConnectingTheSameSensorAgainDropsItsOldLinkAndStreamsFirst) {
@@ -191,8 +191,8 @@ TEST_F(ManagerConnect, ConnectingTheSameSensorAgainDropsItsOldLinkAndStreamsFirs
                                   "disconnect", "connect", "discover_services", "subscribe", "properties"}));
   EXPECT_TRUE(testing::closed_within(*old_stream));
   // Still one entry per strap, in the order first connected.
-  ASSERT_EQ(manager.sensors.size(), 2u);
-  EXPECT_EQ(manager.sensors.begin()->first, kStrapId);
+  ASSERT_EQ(manager.sensors().size(), 2u);
+  EXPECT_EQ(manager.sensors().begin()->first, kStrapId);
   EXPECT_TRUE(strap->connected());
   EXPECT_TRUE(other->connected());
 }
@@ -202,7 +202,7 @@ TEST_F(ManagerConnect, AFailedReconnectForgetsTheOldEntry) {
   ASSERT_TRUE(connect(kStrapId, DeviceType::HeartRate));
   strap->fail_next("connect", "out of range");
   EXPECT_EQ(connect(kStrapId, DeviceType::HeartRate).error(), "Failed to connect: out of range");
-  EXPECT_TRUE(manager.sensors.empty());
+  EXPECT_TRUE(manager.sensors().empty());
   EXPECT_FALSE(strap->connected());
 }
 
@@ -211,11 +211,11 @@ TEST_F(ManagerConnect, AnAnalyserGoesIntoTheSlotWithItsRecord) {
   auto info = connect(kKvx1Id, DeviceType::Kvx1);
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
-  ASSERT_TRUE(manager.analyser_info);
-  EXPECT_EQ(json::to_text(*manager.analyser_info), json::to_text(*info));
+  ASSERT_TRUE(manager.analyser_info());
+  EXPECT_EQ(json::to_text(*manager.analyser_info()), json::to_text(*info));
   EXPECT_EQ(info->serial_number, "0042");
   EXPECT_EQ(info->firmware_version, "2.7.1");
-  EXPECT_TRUE(manager.sensors.empty());
+  EXPECT_TRUE(manager.sensors().empty());
 }
 
 TEST_F(ManagerConnect, ANewAnalyserStopsAndDisconnectsTheOneItReplaces) {
@@ -224,12 +224,12 @@ TEST_F(ManagerConnect, ANewAnalyserStopsAndDisconnectsTheOneItReplaces) {
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
   auto streams = world.run(manager.start_live_mode({}));
   ASSERT_TRUE(streams) << streams.error();
-  auto* old = dynamic_cast<Kvx1Device*>(manager.analyser_slot.driver.get());
+  auto* old = dynamic_cast<Kvx1Device*>(manager.analyser_slot().driver.get());
   ASSERT_TRUE(old != nullptr && old->loop_running());
 
   ASSERT_TRUE(connect(kCalibreId, DeviceType::Calibre));
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Calibre);
-  EXPECT_EQ(manager.analyser_info->name, "CALIBRE-1234");
+  EXPECT_EQ(manager.analyser_info()->name, "CALIBRE-1234");
   // The KVX-1 got its stop command and lost its link: its loop ended, so the
   // breath stream of its preview is over.
   const auto calls = kvx1->calls();
@@ -249,7 +249,7 @@ TEST_F(ManagerConnect, AFailedAnalyserConnectLeavesTheOldOneAndDropsItsOwnLink) 
   calibre->fail_next("write", "wrong passcode");
   EXPECT_EQ(connect(kCalibreId, DeviceType::Calibre).error(), "Failed to write passcode: wrong passcode");
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
-  EXPECT_EQ(manager.analyser_info->id, kKvx1Id);
+  EXPECT_EQ(manager.analyser_info()->id, kKvx1Id);
   EXPECT_TRUE(kvx1->connected());
   EXPECT_FALSE(calibre->connected());
 }
@@ -257,9 +257,9 @@ TEST_F(ManagerConnect, AFailedAnalyserConnectLeavesTheOldOneAndDropsItsOwnLink) 
 TEST_F(ManagerConnect, TheSameAnalyserAgainIsLinkedAnew) {
   auto kvx1 = add_kvx1();
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
-  auto first = manager.analyser_slot.driver;
+  auto first = manager.analyser_slot().driver;
   ASSERT_TRUE(connect(kKvx1Id, DeviceType::Kvx1));
-  EXPECT_NE(manager.analyser_slot.driver, first);
+  EXPECT_NE(manager.analyser_slot().driver, first);
   EXPECT_FALSE(dynamic_cast<Kvx1Device&>(*first).connected);
   const Strings calls = ops(*kvx1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "disconnect"), 1);
@@ -291,7 +291,7 @@ TEST_F(ManagerConnect, DisconnectActsOnlyOnTheDeviceItNames) {
 
   // A sensor's id drops the sensor, never the analyser.
   ASSERT_TRUE(disconnect(kStrapId));
-  EXPECT_TRUE(manager.sensors.empty());
+  EXPECT_TRUE(manager.sensors().empty());
   EXPECT_FALSE(strap->connected());
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
   EXPECT_TRUE(kvx1->connected());
@@ -301,7 +301,7 @@ TEST_F(ManagerConnect, DisconnectActsOnlyOnTheDeviceItNames) {
   // The analyser's own id empties the slot.
   ASSERT_TRUE(disconnect(kKvx1Id));
   EXPECT_EQ(manager.connected_analyser(), std::nullopt);
-  EXPECT_EQ(manager.analyser_info, std::nullopt);
+  EXPECT_EQ(manager.analyser_info(), std::nullopt);
   EXPECT_FALSE(kvx1->connected());
   // Again: nothing is left to do.
   EXPECT_TRUE(disconnect(kKvx1Id));
@@ -317,13 +317,13 @@ TEST_F(ManagerConnect, ARefusedDisconnectKeepsTheAnalysersRecordToTryAgainButNot
   // The page has let go of the strap: its record goes, so nothing streams or
   // names it any more.
   EXPECT_EQ(disconnect(kStrapId).error(), "Failed to disconnect: busy");
-  EXPECT_FALSE(manager.sensors.contains(kStrapId));
+  EXPECT_FALSE(manager.sensors().contains(kStrapId));
   EXPECT_EQ(disconnect(kKvx1Id).error(), "Failed to disconnect: busy");
   EXPECT_EQ(manager.connected_analyser(), DeviceType::Kvx1);
 
   EXPECT_TRUE(disconnect(kStrapId));
   EXPECT_TRUE(disconnect(kKvx1Id));
-  EXPECT_TRUE(manager.sensors.empty());
+  EXPECT_TRUE(manager.sensors().empty());
   EXPECT_EQ(manager.connected_analyser(), std::nullopt);
 }
 
@@ -333,22 +333,22 @@ TEST_F(ManagerConnect, ASmartTrainerTakesTheTrainerSlotUntilItIsDisconnected) {
   auto info = connect("AA:BB:CC:00:00:30", DeviceType::CyclingPower);
   ASSERT_TRUE(info) << info.error();
   EXPECT_TRUE(info->has_ftms);
-  EXPECT_TRUE(manager.sensors.get("AA:BB:CC:00:00:30")->info.has_ftms);
-  ASSERT_TRUE(manager.trainer);
-  EXPECT_EQ(manager.trainer->peripheral, trainer);
+  EXPECT_TRUE(manager.sensors().get("AA:BB:CC:00:00:30")->info.has_ftms);
+  ASSERT_TRUE(manager.trainer());
+  EXPECT_EQ(manager.trainer()->peripheral, trainer);
 
   // A plain power meter neither takes nor drops the slot.
   auto plain = connect(kPowerId, DeviceType::CyclingPower);
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->has_ftms);
   ASSERT_TRUE(disconnect(kPowerId));
-  EXPECT_TRUE(manager.trainer);
+  EXPECT_TRUE(manager.trainer());
 
   // The trainer's control goes with its record, even when the device refuses.
   trainer->fail_next("disconnect", "busy");
   EXPECT_FALSE(disconnect("AA:BB:CC:00:00:30"));
-  EXPECT_FALSE(manager.trainer);
-  EXPECT_FALSE(manager.sensors.contains("AA:BB:CC:00:00:30"));
+  EXPECT_FALSE(manager.trainer());
+  EXPECT_FALSE(manager.sensors().contains("AA:BB:CC:00:00:30"));
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ DeviceInfo sensor(const char* id, DeviceType type) { return {.id = id, .name = i
 
 TEST(BleManagerState, AFreshManagerHoldsNothingAndMediumSizes) {
   BleManager manager;
-  EXPECT_FALSE(manager.analyser_info);
-  EXPECT_FALSE(manager.analyser_slot.kind);
-  EXPECT_TRUE(manager.sensors.empty());
+  EXPECT_FALSE(manager.analyser_info());
+  EXPECT_FALSE(manager.analyser_slot().kind);
+  EXPECT_TRUE(manager.sensors().empty());
   EXPECT_FALSE(manager.adapter);
   EXPECT_EQ(manager.analyser_settings.vo2master_venturi, 1);
   EXPECT_EQ(manager.analyser_settings.vo2master_mask, 3);
@@ -35,18 +35,30 @@ TEST(BleManagerState, AFreshManagerHoldsNothingAndMediumSizes) {
 
 TEST(BleManagerState, DeviceStatusReportsAnAnalyserOnlyWhenConnectedWithItsRecord) {
   BleManager manager;
-  manager.sensors["AA:00:00:00:00:01"] = {sensor("AA:00:00:00:00:01", DeviceType::CyclingPower), nullptr};
+  manager.place_sensor({sensor("AA:00:00:00:00:01", DeviceType::CyclingPower), nullptr});
   EXPECT_EQ(json::to_text(manager.device_status()),
             R"({"spiroConnected":false,"spiroDeviceType":null,"hrConnected":false,"powerConnected":true,)"
             R"("spiroSerial":null,"battery":null})");
 
-  manager.analyser_info = DeviceInfo{.id = "C", .name = "KVX1-0042", .device_type = DeviceType::Kvx1,
-                                  .connected = true, .battery = 77, .serial_number = "0042"};
-  manager.analyser_slot.kind = DeviceType::Kvx1;
-  manager.analyser_slot.connected = false;  // in the slot but not connected
+  manager.place_analyser(manager.analyser_slot(), DeviceInfo{.id = "C", .name = "KVX1-0042", .device_type = DeviceType::Kvx1,
+                                  .connected = true, .battery = 77, .serial_number = "0042"});
+  {
+    auto slot = manager.analyser_slot();
+    slot.kind = DeviceType::Kvx1;
+    manager.place_analyser(slot, manager.analyser_info());
+  }
+  {
+    auto slot = manager.analyser_slot();
+    slot.connected = false;
+    manager.place_analyser(slot, manager.analyser_info());
+  }  // in the slot but not connected
   EXPECT_FALSE(manager.device_status().spiro_connected);
-  manager.analyser_slot.connected = true;
-  manager.sensors["AA:00:00:00:00:02"] = {sensor("AA:00:00:00:00:02", DeviceType::HeartRate), nullptr};
+  {
+    auto slot = manager.analyser_slot();
+    slot.connected = true;
+    manager.place_analyser(slot, manager.analyser_info());
+  }
+  manager.place_sensor({sensor("AA:00:00:00:00:02", DeviceType::HeartRate), nullptr});
   EXPECT_EQ(json::to_text(manager.device_status()),
             R"({"spiroConnected":true,"spiroDeviceType":"Kvx1","hrConnected":true,"powerConnected":true,)"
             R"("spiroSerial":"0042","battery":77})");
@@ -55,14 +67,14 @@ TEST(BleManagerState, DeviceStatusReportsAnAnalyserOnlyWhenConnectedWithItsRecor
 TEST(BleManagerState, SensorsKeepTheOrderTheyWereConnectedIn) {
   BleManager manager;
   const char* ids[] = {"FF:00:00:00:00:09", "00:00:00:00:00:01", "80:00:00:00:00:05", "10:00:00:00:00:02"};
-  for (const char* id : ids) manager.sensors[id] = {sensor(id, DeviceType::HeartRate), nullptr};
-  manager.sensors["80:00:00:00:00:05"] = {sensor("80:00:00:00:00:05", DeviceType::CyclingPower), nullptr};
+  for (const char* id : ids) manager.place_sensor({sensor(id, DeviceType::HeartRate), nullptr});
+  manager.place_sensor({sensor("80:00:00:00:00:05", DeviceType::CyclingPower), nullptr});
   auto infos = manager.sensor_infos();
   ASSERT_EQ(infos.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(infos[i].id, ids[i]);
   EXPECT_EQ(infos[2].device_type, DeviceType::CyclingPower);  // replaced where it stood
-  EXPECT_TRUE(manager.sensors.erase("FF:00:00:00:00:09"));
-  EXPECT_FALSE(manager.sensors.erase("FF:00:00:00:00:09"));
+  EXPECT_TRUE(manager.remove_sensor("FF:00:00:00:00:09"));
+  EXPECT_FALSE(manager.remove_sensor("FF:00:00:00:00:09"));
   EXPECT_EQ(manager.sensor_infos().front().id, "00:00:00:00:00:01");
 }
 

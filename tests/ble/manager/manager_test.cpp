@@ -31,7 +31,7 @@ TEST(BleManager, AFreshManagerHasNothingToStream) {
 
 TEST(BleManager, AnAnalyserWithoutItsDriverIsNotConnected) {
   BleManager manager;
-  manager.analyser_slot = {DeviceType::Calibre, true, nullptr};
+  manager.place_analyser({DeviceType::Calibre, true, nullptr}, manager.analyser_info());
   EXPECT_EQ(run(manager.start_live_mode({})).error(), "Not connected");
   EXPECT_EQ(run(manager.stop_live_mode()).error(), "Not connected");
 }
@@ -47,7 +47,7 @@ TEST(BleManager, RawSamplesAreAskedForAndHandedOverOnlyForAKvx1) {
   for (const auto& c : cases) {
     BleManager manager;
     auto driver = std::make_shared<FakeAnalyserDriver>();
-    manager.analyser_slot = {c.kind, true, driver};
+    manager.place_analyser({c.kind, true, driver}, manager.analyser_info());
     auto streams = run(manager.start_live_mode({.raw_wanted = c.raw_wanted}));
     ASSERT_TRUE(streams);
     EXPECT_EQ(driver->last_options->raw_wanted, c.asked);
@@ -61,16 +61,16 @@ TEST(BleManager, TheDriversOwnStartFailureIsPassedOn) {
   BleManager manager;
   auto driver = std::make_shared<FakeAnalyserDriver>();
   driver->start_error = "Failed to subscribe to breath data: gone";
-  manager.analyser_slot = {DeviceType::Calibre, true, driver};
+  manager.place_analyser({DeviceType::Calibre, true, driver}, manager.analyser_info());
   EXPECT_EQ(run(manager.start_live_mode({})).error(), "Failed to subscribe to breath data: gone");
 }
 
 TEST(BleManager, SensorStreamsComeFromTheFirstSensorOfTheirKindThatHasADriver) {
   BleManager manager;
   auto strap = std::make_shared<FakeSensorDriver>();
-  manager.sensors["hr-1"] = {DeviceInfo{.id = "hr-1", .name = "Strap", .device_type = DeviceType::HeartRate}, strap};
-  manager.sensors["pm-1"] = {DeviceInfo{.id = "pm-1", .name = "Crank", .device_type = DeviceType::CyclingPower},
-                             nullptr};
+  manager.place_sensor({DeviceInfo{.id = "hr-1", .name = "Strap", .device_type = DeviceType::HeartRate}, strap});
+  manager.place_sensor({DeviceInfo{.id = "pm-1", .name = "Crank", .device_type = DeviceType::CyclingPower},
+                             nullptr});
   auto hr = manager.start_hr_stream();
   ASSERT_TRUE(hr);
   ASSERT_TRUE(strap->hr_tx->send_blocking({.heart_rate_bpm = 140}));
@@ -82,9 +82,9 @@ TEST(BleManager, SensorStreamsComeFromTheFirstSensorOfTheirKindThatHasADriver) {
 TEST(BleManager, Vo2MasterSnapshotNeedsAConnectedVo2MasterWithItsRecord) {
   BleManager manager;
   auto driver = std::make_shared<FakeAnalyserDriver>();
-  manager.analyser_slot = {DeviceType::Vo2Master, true, driver};
+  manager.place_analyser({DeviceType::Vo2Master, true, driver}, manager.analyser_info());
   EXPECT_FALSE(manager.vo2master_snapshot());  // no record
-  manager.analyser_info = DeviceInfo{.id = "v", .name = "VO2 Master", .device_type = DeviceType::Vo2Master};
+  manager.place_analyser(manager.analyser_slot(), DeviceInfo{.id = "v", .name = "VO2 Master", .device_type = DeviceType::Vo2Master});
 
   auto plain = manager.vo2master_snapshot();  // the driver reports nothing: medium sizes
   ASSERT_TRUE(plain);
@@ -100,9 +100,17 @@ TEST(BleManager, Vo2MasterSnapshotNeedsAConnectedVo2MasterWithItsRecord) {
   EXPECT_EQ(snapshot->mask_code, 0);
   EXPECT_EQ(snapshot->event.message, "fw=2.0");
 
-  manager.analyser_slot.connected = false;
+  {
+
+    auto slot = manager.analyser_slot();
+
+    slot.connected = false;
+
+    manager.place_analyser(slot, manager.analyser_info());
+
+  }
   EXPECT_FALSE(manager.vo2master_snapshot());
-  manager.analyser_slot = {DeviceType::Calibre, true, driver};
+  manager.place_analyser({DeviceType::Calibre, true, driver}, manager.analyser_info());
   EXPECT_FALSE(manager.vo2master_snapshot());
 }
 

@@ -164,9 +164,13 @@ TEST_F(Scan, TheAdapterInUseIsKeptWhileListedAndReplacedWhenUnplugged) {
 
 TEST_F(Scan, TheAnalyserInTheSlotGetsTheScanningAdapter) {
   auto hci0 = central->add_adapter("hci0");
-  manager.analyser_slot.kind = DeviceType::Kvx1;
+  {
+    auto slot = manager.analyser_slot();
+    slot.kind = DeviceType::Kvx1;
+    manager.place_analyser(slot, manager.analyser_info());
+  }
   ASSERT_TRUE(scan_now());
-  EXPECT_EQ(manager.analyser_slot.adapter, hci0);
+  EXPECT_EQ(manager.analyser_slot().adapter, hci0);
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ Data is flowing, parsing succeeds and power is non-zero. If the UI still shows n
 
 void add_meter(BleManager& manager, std::shared_ptr<FakePeripheral> peripheral,
                std::optional<PowerSource> source = PowerSource::CyclingPower) {
-  manager.sensors["example-device-id"] = {
+  manager.place_sensor({
       DeviceInfo{.id = "example-device-id", .name = "Example PM", .device_type = DeviceType::CyclingPower,
                  .rssi = -67},
-      nullptr, std::move(peripheral), source};
+      nullptr, std::move(peripheral), source});
 }
 
 PowerStreamStats streaming_well() {
@@ -79,7 +79,7 @@ TEST(PowerDiagnostic, MatchesTheWorkedExampleByteForByte) {
 
 TEST(PowerDiagnostic, WithoutAPowerDeviceFails) {
   BleManager manager;
-  manager.sensors["hr"] = {DeviceInfo{.id = "hr", .name = "Strap", .device_type = DeviceType::HeartRate}};
+  manager.place_sensor({DeviceInfo{.id = "hr", .name = "Strap", .device_type = DeviceType::HeartRate}});
   EXPECT_EQ(testing::run_here(manager.power_diagnostic()).error(), "No power device connected.");
 }
 
@@ -143,7 +143,7 @@ TEST(PowerDiagnostic, ShowsAFailedParseAZeroWattTrainerAndALostDevice) {
   EXPECT_NE(text.find("Last decoded:        0 W, cadence 85 rpm\nLast parse:          OK\n"), std::string::npos);
   EXPECT_NE(text.find("Subscribed UUID:     None\n"), std::string::npos);
 
-  FakePeripheral& meter = static_cast<FakePeripheral&>(*manager.sensors.begin()->second.peripheral);
+  FakePeripheral& meter = static_cast<FakePeripheral&>(*manager.sensors().begin()->second.peripheral);
   meter.fail_always("is_connected", "org.bluez.Error.Failed");
   EXPECT_NE(diagnose(manager).find("Connected:   Err(org.bluez.Error.Failed)\n"), std::string::npos);
 }

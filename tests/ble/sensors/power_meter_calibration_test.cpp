@@ -32,9 +32,9 @@ struct MeterWorld : TrainerWorld {
   explicit MeterWorld(std::optional<std::vector<std::uint8_t>> answer,
                       FakeTrainer::Options options = {.cycling_power_control_point = true, .fitness_machine = false})
       : TrainerWorld(options) {
-    manager.sensors[fake.peripheral->id()] = {
+    manager.place_sensor({
         DeviceInfo{.id = fake.peripheral->id(), .name = "Crank", .device_type = DeviceType::CyclingPower}, nullptr,
-        fake.peripheral, PowerSource::CyclingPower};
+        fake.peripheral, PowerSource::CyclingPower});
     fake.peripheral->on_write(uuids::kCyclingPowerControlPoint,
                               [answer](testing::FakePeripheral& p, std::span<const std::uint8_t>) {
                                 p.notify(uuids::kCyclingPowerMeasurement, {0x00, 0x00, 0x64, 0x00});
@@ -115,7 +115,9 @@ TEST(PowerMeterCalibration, AControlPointThatCannotIndicateOnlyGetsTheRequest) {
       .add_characteristic(uuids::kCyclingPowerService, uuids::kCyclingPowerControlPoint, props::kWrite);
   world.fake.peripheral = p;
   world.fake.connect();
-  world.manager.sensors.begin()->second.peripheral = p;
+  ble::ConnectedSensor meter = world.manager.sensors().begin()->second;
+  meter.peripheral = p;
+  world.manager.place_sensor(std::move(meter));
   const auto calibrated = world.run(zero_offset_calibration(world.manager));
   ASSERT_TRUE(calibrated) << calibrated.error();
   EXPECT_EQ(*calibrated, kSent);
@@ -174,7 +176,9 @@ TEST(PowerMeterCalibration, OnlyABluetoothPowerDeviceWithAControlPoint) {
   {
     // A heart-rate strap is never taken for a power meter.
     MeterWorld world(std::vector<std::uint8_t>{0x20, 0x0C, 0x01});
-    world.manager.sensors.begin()->second.info.device_type = DeviceType::HeartRate;
+    ble::ConnectedSensor strap = world.manager.sensors().begin()->second;
+    strap.info.device_type = DeviceType::HeartRate;
+    world.manager.place_sensor(std::move(strap));
     EXPECT_EQ(world.run(zero_offset_calibration(world.manager)).error(), "No power meter connected");
   }
   {

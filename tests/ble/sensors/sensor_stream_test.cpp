@@ -96,7 +96,7 @@ TEST(HeartRateStream, EndsWithoutRunningOnWhenNobodyWantsItsValues) {
        [](SensorWorld&, testing::FakePeripheral&, auto& rx) { rx.reset(); },
        {"HR receiver dropped, stopping stream", "HR notification stream ended"}},
       {"sensor removed from the map", false,
-       [](SensorWorld& w, testing::FakePeripheral& p, auto&) { w.manager.sensors.erase(p.id()); },
+       [](SensorWorld& w, testing::FakePeripheral& p, auto&) { w.manager.remove_sensor(p.id()); },
        {"HR sensor removed, stopping stream", "HR notification stream ended"}},
       {"link lost", false, [](SensorWorld&, testing::FakePeripheral& p, auto&) { p.drop_connection(); },
        {"HR notification stream ended"}},

@@ -40,8 +40,8 @@ struct SensorWorld {
 
   std::shared_ptr<FakePeripheral> add_strap(const std::string& id = "AA:BB:CC:DD:EE:01") {
     auto p = subscribed_peripheral(id, ble::uuids::kHeartRateService, {ble::uuids::kHeartRateMeasurement});
-    manager.sensors[id] = {ble::DeviceInfo{.id = id, .name = "Strap", .device_type = ble::DeviceType::HeartRate},
-                           std::make_shared<ble::HeartRateStream>(loop.io().get_executor(), p), p};
+    manager.place_sensor({ble::DeviceInfo{.id = id, .name = "Strap", .device_type = ble::DeviceType::HeartRate},
+                           std::make_shared<ble::HeartRateStream>(loop.io().get_executor(), p), p});
     return p;
   }
 
@@ -50,11 +50,11 @@ struct SensorWorld {
                                             const std::vector<ble::Uuid>& notified,
                                             const std::string& id = "AA:BB:CC:DD:EE:02") {
     auto p = subscribed_peripheral(id, ble::uuids::kCyclingPowerService, notified);
-    manager.sensors[id] = {
+    manager.place_sensor({
         ble::DeviceInfo{.id = id, .name = "Crank", .device_type = ble::DeviceType::CyclingPower},
         std::make_shared<ble::PowerStream>(loop.io().get_executor(), p, source, manager.event_log,
                                            manager.power_stats),
-        p, source};
+        p, source});
     return p;
   }
 

@@ -47,8 +47,8 @@ TEST(FtmsSetup, MakesTheTrainerControllableAndPutsItInTheSlot) {
                                 }));
   EXPECT_EQ(manager_log.leveled(), std::vector<std::string>{"info: Smart trainer connected with FTMS control"});
 
-  ASSERT_TRUE(world.manager.trainer);
-  const FtmsTrainer& held = *world.manager.trainer;
+  ASSERT_TRUE(world.manager.trainer());
+  const FtmsTrainer& held = *world.manager.trainer();
   EXPECT_EQ(held.peripheral, world.fake.peripheral);
   EXPECT_EQ(held.control_point.uuid, uuids::kFitnessMachineControlPoint);
   EXPECT_TRUE(held.indications_enabled);
@@ -105,7 +105,7 @@ TEST(FtmsSetup, EveryStepMayFailAndTheTrainerIsAttachedAllTheSame) {
       if (line.level == spdlog::level::warn) warnings.push_back(line.text);
     }
     EXPECT_EQ(warnings, c.warnings);
-    EXPECT_TRUE(world.manager.trainer);
+    EXPECT_TRUE(world.manager.trainer());
   }
 }
 
@@ -150,14 +150,14 @@ TEST(FtmsSetup, ASilentTrainerCostsOneWaitPerRequestAndIsAttachedStarted) {
             (std::vector<std::string>{
                 "warning: FTMS read_power_range failed (non-fatal): Trainer does not report supported power range",
                 "info: Smart trainer connected with FTMS control"}));
-  ASSERT_TRUE(world.manager.trainer);
-  EXPECT_TRUE(world.manager.trainer->started->load());
+  ASSERT_TRUE(world.manager.trainer());
+  EXPECT_TRUE(world.manager.trainer()->started->load());
 }
 
 TEST(FtmsSetup, ADeviceThatIsNoTrainerLeavesTheSlotAlone) {
   TrainerWorld world;
   EXPECT_TRUE(world.run(ftms_setup(world.manager, world.fake.peripheral)));
-  const auto held = world.manager.trainer->peripheral;
+  const auto held = world.manager.trainer()->peripheral;
 
   struct Case {
     const char* what;
@@ -180,8 +180,8 @@ TEST(FtmsSetup, ADeviceThatIsNoTrainerLeavesTheSlotAlone) {
     EXPECT_TRUE(ftms_log.lines().empty());
     EXPECT_TRUE(manager_log.lines().empty());
     for (const auto& call : other.peripheral->calls()) EXPECT_NE(call.op, "write");
-    ASSERT_TRUE(world.manager.trainer);
-    EXPECT_EQ(world.manager.trainer->peripheral, held);
+    ASSERT_TRUE(world.manager.trainer());
+    EXPECT_EQ(world.manager.trainer()->peripheral, held);
     EXPECT_TRUE(world.fake.writes_to(uuids::kFitnessMachineControlPoint).size() == 3);  // the held one got no Stop
   }
 }
@@ -194,7 +194,7 @@ TEST(FtmsSetup, ANewTrainerReplacesTheHeldOneAfterStoppingIt) {
   first.connect();
   second.connect();
   EXPECT_TRUE(world.run(ftms_setup(world.manager, first.peripheral)));
-  const auto first_handle = *world.manager.trainer;
+  const auto first_handle = *world.manager.trainer();
   log->clear();
   EXPECT_TRUE(world.run(ftms_setup(world.manager, second.peripheral)));
 
@@ -206,8 +206,8 @@ TEST(FtmsSetup, ANewTrainerReplacesTheHeldOneAfterStoppingIt) {
   ASSERT_NE(first_write, calls.end());
   EXPECT_EQ(first_write->on, "AA:BB:CC:DD:EE:11");
   EXPECT_EQ(world.event_lines().at(6), "FTMS stop of replaced trainer = ok");
-  ASSERT_TRUE(world.manager.trainer);
-  EXPECT_EQ(world.manager.trainer->peripheral, second.peripheral);
+  ASSERT_TRUE(world.manager.trainer());
+  EXPECT_EQ(world.manager.trainer()->peripheral, second.peripheral);
 
   // A held trainer whose link is gone: the failed Stop is noted and the new
   // one is attached all the same.
@@ -216,7 +216,7 @@ TEST(FtmsSetup, ANewTrainerReplacesTheHeldOneAfterStoppingIt) {
   EXPECT_TRUE(world.run(ftms_setup(world.manager, first.peripheral)));
   EXPECT_EQ(world.event_lines().at(13), "FTMS stop of replaced trainer = ERR: FTMS write failed: Not connected");
   EXPECT_EQ(manager_log.count("FTMS stop of replaced trainer failed (non-fatal): FTMS write failed: Not connected"), 1u);
-  EXPECT_EQ(world.manager.trainer->peripheral, first.peripheral);
+  EXPECT_EQ(world.manager.trainer()->peripheral, first.peripheral);
 }
 
 }  // namespace

@@ -418,12 +418,12 @@ TEST_F(Vo2MasterDriver, TheManagerReadsOnlyAConnectedVo2Master) {
   EXPECT_FALSE(manager.vo2master_status());
   device = add();
   auto d = connected();
-  manager.analyser_slot = {DeviceType::Calibre, true, d};
+  manager.place_analyser({DeviceType::Calibre, true, d}, manager.analyser_info());
   EXPECT_FALSE(manager.vo2master_status());
-  manager.analyser_slot = {DeviceType::Vo2Master, true, d};
+  manager.place_analyser({DeviceType::Vo2Master, true, d}, manager.analyser_info());
   ASSERT_TRUE(manager.vo2master_status());
   EXPECT_EQ(manager.vo2master_status()->model_number, "2.1");
-  manager.analyser_info = DeviceInfo{.id = kVo2MasterId, .name = "VO2 Master 0815", .device_type = DeviceType::Vo2Master};
+  manager.place_analyser(manager.analyser_slot(), DeviceInfo{.id = kVo2MasterId, .name = "VO2 Master 0815", .device_type = DeviceType::Vo2Master});
   const auto snapshot = manager.vo2master_snapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->event.kind, "snapshot");
