@@ -21,6 +21,11 @@ enum class Kind { i32, opt_i32, opt_f64 };
 struct Field {
   std::string_view prefix;  // what comes before the value, the key's quotes escaped
   Kind kind;
+  // The key alone, as the prefix has it between its escaped quotes.
+  constexpr std::string_view key() const {
+    const auto from = prefix.find("\\\"") + 2;
+    return prefix.substr(from, prefix.find("\\\"", from) - from);
+  }
 };
 
 // The columns of db::kSelectReadingsSql with the keys of db::write_json(SessionReading).
@@ -82,29 +87,34 @@ void append_i32(std::string& out, sqlite3_stmt* row, int index) {
   out.append(digits, end);
 }
 
+// Column `i` of the row as the writer writes its field's value.
+void append_value(std::string& out, sqlite3_stmt* row, int i) {
+  const Field& f = kFields[i];
+  const int type = sqlite3_column_type(row, i);
+  switch (f.kind) {
+    case Kind::opt_f64:
+      if (type == SQLITE_FLOAT) json::append_double(out, sqlite3_column_double(row, i));
+      else if (type == SQLITE_NULL) out.append("null");
+      else if (type == SQLITE_INTEGER) json::append_double(out, static_cast<double>(sqlite3_column_int64(row, i)));
+      else wrong_type(row, i, type);
+      break;
+    case Kind::opt_i32:
+      if (type == SQLITE_NULL) {
+        out.append("null");
+        break;
+      }
+      [[fallthrough]];
+    case Kind::i32:
+      if (type != SQLITE_INTEGER) wrong_type(row, i, type);
+      append_i32(out, row, i);
+      break;
+  }
+}
+
 void append_row(std::string& out, sqlite3_stmt* row) {
   for (int i = 0; i < static_cast<int>(kFields.size()); ++i) {
-    const Field& f = kFields[i];
-    out.append(f.prefix);
-    const int type = sqlite3_column_type(row, i);
-    switch (f.kind) {
-      case Kind::opt_f64:
-        if (type == SQLITE_FLOAT) json::append_double(out, sqlite3_column_double(row, i));
-        else if (type == SQLITE_NULL) out.append("null");
-        else if (type == SQLITE_INTEGER) json::append_double(out, static_cast<double>(sqlite3_column_int64(row, i)));
-        else wrong_type(row, i, type);
-        break;
-      case Kind::opt_i32:
-        if (type == SQLITE_NULL) {
-          out.append("null");
-          break;
-        }
-        [[fallthrough]];
-      case Kind::i32:
-        if (type != SQLITE_INTEGER) wrong_type(row, i, type);
-        append_i32(out, row, i);
-        break;
-    }
+    out.append(kFields[i].prefix);
+    append_value(out, row, i);
   }
   out.push_back('}');
 }
@@ -124,6 +134,40 @@ std::expected<std::string, std::string> session_readings_literal(const db::Store
   });
   if (!read) return std::unexpected(std::move(read.error()));
   out.append("]\"");
+  return out;
+}
+
+std::expected<std::string, std::string> session_readings_columns(const db::Store& store,
+                                                                 const std::string& session_id) {
+  // One text per column, each value followed by a comma; joined at the end.
+  std::array<std::string, kFields.size()> columns;
+  auto read = store.each_reading_row(session_id, [&](sqlite3_stmt* row) {
+    for (int i = 0; i < static_cast<int>(kFields.size()); ++i) {
+      std::string& column = columns[i];
+      // About 20 bytes a value: grow in large steps.
+      if (column.capacity() - column.size() < 64) column.reserve(column.capacity() * 2 + (1 << 16));
+      append_value(column, row, i);
+      column.push_back(',');
+    }
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  std::size_t size = 2;
+  for (int i = 0; i < static_cast<int>(kFields.size()); ++i) size += kFields[i].key().size() + columns[i].size() + 6;
+  std::string out;
+  out.reserve(size);
+  out.push_back('{');
+  for (int i = 0; i < static_cast<int>(kFields.size()); ++i) {
+    if (i > 0) out.push_back(',');
+    out.push_back('"');
+    out.append(kFields[i].key());
+    out.append("\":[");
+    std::string& column = columns[i];
+    if (!column.empty()) column.pop_back();
+    out.append(column);
+    out.push_back(']');
+    std::string().swap(column);
+  }
+  out.push_back('}');
   return out;
 }
 

@@ -23,6 +23,12 @@ CommandResult get_session_readings(const CommandCall& call, const std::string& s
   return Reply{std::move(*literal)};
 }
 
+CommandResult get_session_readings_columns(const CommandCall& call, const std::string& session_id) {
+  auto columns = session_readings_columns(store_of(call), session_id);
+  if (!columns) return std::unexpected(std::move(columns.error()));
+  return Reply{std::move(*columns)};
+}
+
 CommandResult get_session_raw_samples(const CommandCall& call, const std::string& session_id) {
   return json_text_reply(store_of(call).get_raw_samples(session_id));
 }
@@ -57,6 +63,7 @@ std::vector<CommandRow> session_commands() {
       command<Sync>("list_sessions", Uses::state).args(arg<OptionalText>("personId")).body(list_sessions),
       command<Sync>("get_session", Uses::state).args(session_id).body(get_session),
       command<Sync>("get_session_readings", Uses::state).args(session_id).body(get_session_readings),
+      command<Sync>("get_session_readings_columns", Uses::state).args(session_id).body(get_session_readings_columns),
       command<Sync>("get_session_raw_samples", Uses::state).args(session_id).body(get_session_raw_samples),
       command<Sync>("delete_session", Uses::state).args(session_id).body(delete_session),
       command<Sync>("update_session_name", Uses::state)

@@ -1,6 +1,7 @@
-// The readings' answer written straight from the statement against the form
-// it replaces (every SessionReading read, then written as a list and escaped
-// as a JSON string), on rows that are awkward to write.
+// The readings' answers written straight from the statement against the form
+// the list had before (every SessionReading read, then written as a list and
+// escaped as a JSON string), on rows that are awkward to write: the list, and
+// the same values as columns.
 #include "app/commands/session_readings.h"
 
 #include <cmath>
@@ -27,6 +28,42 @@ struct Case {
   bool fails = false;
 };
 
+// The columns' answer as it must read for a list of readings (the list's JSON
+// text): each key once, with the value texts of that key copied from the
+// list in its order. Readings hold numbers and nulls only, so a reading's
+// fields are split at its commas.
+std::string columns_of(const std::string& list) {
+  std::vector<std::string> keys;
+  std::vector<std::string> values;
+  std::size_t at = 1;  // past '['
+  bool first_reading = true;
+  while (at < list.size() && list[at] == '{') {
+    const std::size_t end = list.find('}', at);
+    const std::string reading = list.substr(at + 1, end - at - 1);
+    std::size_t field = 0;
+    for (std::size_t from = 0; from <= reading.size(); ++field) {
+      std::size_t comma = reading.find(',', from);
+      if (comma == std::string::npos) comma = reading.size();
+      const std::string pair = reading.substr(from, comma - from);
+      const std::size_t colon = pair.find("\":");
+      if (first_reading) {
+        keys.push_back(pair.substr(1, colon - 1));
+        values.emplace_back();
+      } else {
+        values[field] += ',';
+      }
+      values[field] += pair.substr(colon + 2);
+      from = comma + 1;
+    }
+    first_reading = false;
+    at = end + 2;  // past '}' and ',' (or ']')
+  }
+  std::string out = "{";
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    out += (i ? ",\"" : "\"") + keys[i] + "\":[" + values[i] + "]";
+  return out + "}";
+}
+
 class SessionReadingsTest : public StoreCommandsTest {
  protected:
   // The answer as it was built before: the readings read into records, the
@@ -52,6 +89,19 @@ class SessionReadingsTest : public StoreCommandsTest {
     ASSERT_TRUE(outer.is_string());
     EXPECT_EQ(json::parse(outer.get<std::string>()), json::parse(json::parse(*old).get<std::string>()));
     EXPECT_EQ(*fast, *old);
+    // The columns: valid JSON, the list's values column by column, byte for byte.
+    const auto columns = app::session_readings_columns(db::Store{db_path}, session_id);
+    ASSERT_TRUE(columns.has_value()) << columns.error();
+    EXPECT_TRUE(json::accept(*columns));
+    EXPECT_EQ(*columns, columns_of(json::parse(*old).get<std::string>()));
+  }
+  // The columns fail as the list does.
+  void expect_columns_fail(const std::string& session_id) {
+    const auto columns = app::session_readings_columns(db::Store{db_path}, session_id);
+    const auto old = old_form(session_id);
+    ASSERT_FALSE(columns.has_value());
+    ASSERT_FALSE(old.has_value());
+    EXPECT_EQ(columns.error(), old.error());
   }
 };
 
@@ -81,6 +131,7 @@ TEST_F(SessionReadingsTest, WritesAwkwardRowsAsTheRecordsDid) {
     for (const std::string& set : c.updates)
       exec("UPDATE session_readings SET " + set + " WHERE session_id = '" + id + "'");
     expect_same(id, c.fails, c.what);
+    if (c.fails) expect_columns_fail(id);
   }
 }
 
@@ -102,6 +153,20 @@ TEST_F(SessionReadingsTest, ManyReadingsInOrderOfSecondThroughTheCommand) {
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(readings[i]["second"], i);
   EXPECT_EQ(readings[0].size(), 30u);
   EXPECT_EQ(value("get_session_readings", R"({"sessionId":"none"})"), "[]");
+
+  // The columns through their command: a JSON value, one list per key, in order of second.
+  const json columns = value("get_session_readings_columns", json{{"sessionId", session->id}}.dump());
+  ASSERT_EQ(columns.size(), 30u);
+  for (const auto& [key, list] : columns.items()) ASSERT_EQ(list.size(), 3000u) << key;
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(columns["second"][i], i);
+    ASSERT_EQ(columns["vo2MlMin"][i], readings[i]["vo2MlMin"]);
+    ASSERT_EQ(columns["heartRateBpm"][i], readings[i]["heartRateBpm"]);
+  }
+  const json none = value("get_session_readings_columns", R"({"sessionId":"none"})");
+  ASSERT_EQ(none.size(), 30u);
+  EXPECT_EQ(none["second"], json::array());
+  EXPECT_EQ(none["deviceRer"], json::array());
 }
 
 }  // namespace

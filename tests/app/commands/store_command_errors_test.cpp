@@ -26,6 +26,7 @@ const std::vector<ErrorCase> kCases{
     {"list_sessions", "{}", "no such table: sessions"},
     {"get_session", R"({"sessionId":"s"})", "no such table: sessions"},
     {"get_session_readings", R"({"sessionId":"s"})", "no such table: session_readings"},
+    {"get_session_readings_columns", R"({"sessionId":"s"})", "no such table: session_readings"},
     {"get_session_raw_samples", R"({"sessionId":"s"})", "no such table: session_raw_samples"},
     {"delete_session", R"({"sessionId":"s"})", "no such table: "},
     {"update_session_name", R"({"sessionId":"s","name":"n"})", "no such table: sessions"},

@@ -21,7 +21,7 @@ import {
 import { liveState, metabolicMode } from './liveRecords'
 import { person } from './personRecords'
 import { jsonText, nothing, plainText, row, value, type ArgsOf } from './rows'
-import { rawSample, session, sessionReading } from './sessionRecords'
+import { rawSample, session, sessionReading, sessionReadingColumns } from './sessionRecords'
 import { bool, listOf, nullable } from './shape'
 
 export const COMMANDS = {
@@ -52,6 +52,8 @@ export const COMMANDS = {
   list_sessions: row('sync state', ['personId:text?'], jsonText(listOf(session))),
   get_session: row('sync state', ['sessionId:text'], jsonText(nullable(session))),
   get_session_readings: row('sync state', ['sessionId:text'], jsonText(listOf(sessionReading))),
+  /** The same readings as one object of columns (a list per key), a JSON value: fewer bytes, one parse. */
+  get_session_readings_columns: row('sync state', ['sessionId:text'], value(sessionReadingColumns)),
   get_session_raw_samples: row('sync state', ['sessionId:text'], jsonText(listOf(rawSample))),
   delete_session: row('sync state', ['sessionId:text'], nothing),
   update_session_name: row('sync state', ['sessionId:text', 'name:text'], nothing),

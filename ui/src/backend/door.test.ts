@@ -2,7 +2,16 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { VentaloraBridge } from './bridge'
 import type { CommandName } from './commands'
 import { callProgram, invokeCommand, listenEvent } from './door'
+import { READING_KEYS, readingsFromColumns, type SessionReading } from './sessionRecords'
 import { text } from './shape'
+import { emptyReading } from '../testing/edfCases'
+
+/** The readings as the back end answers them in columns (as they come out of JSON). */
+function columnsOf(readings: SessionReading[], change: (c: Record<string, unknown>) => void = () => {}) {
+  const columns: Record<string, unknown> = Object.fromEntries(READING_KEYS.map((k) => [k, readings.map((r) => r[k])]))
+  change(columns)
+  return JSON.parse(JSON.stringify(columns))
+}
 
 function answering(raw: unknown) {
   const invoke = vi.fn(async () => raw)
@@ -47,6 +56,32 @@ describe('the door to the back end', () => {
   ])('an answer of %s that is not what its row says rejects with what is wrong', async (name, raw, problem) => {
     answering(raw)
     await expect(invokeCommand(name as 'list_persons')).rejects.toBe(problem)
+  })
+
+  it('reads the readings\' columns into the records the list holds', async () => {
+    const readings = [
+      emptyReading(0, { vo2MlMin: 1500.25, heartRateBpm: 120, deviceRer: 0.93 }),
+      emptyReading(1),
+      emptyReading(3, { vo2MlMin: -1.5, powerWatts: 250, endTidalCo2Pct: 5.1 }),
+    ]
+    expect([...READING_KEYS].sort()).toEqual(Object.keys(readings[0]).sort())
+    answering(columnsOf(readings))
+    const read = readingsFromColumns(await invokeCommand('get_session_readings_columns', { sessionId: 's' }))
+    expect(read).toEqual(readings)
+    expect(read.map((r) => Object.keys(r))).toEqual(readings.map(() => [...READING_KEYS]))
+    answering(columnsOf([]))
+    expect(readingsFromColumns(await invokeCommand('get_session_readings_columns', { sessionId: 's' }))).toEqual([])
+  })
+
+  it.each<[string, (c: Record<string, unknown>) => void, string]>([
+    ['a missing column', (c) => delete c.deviceRer, '.deviceRer expected a list'],
+    ['a column of another length', (c) => (c.rer = [null]), '.rer has 1 values, .second 2'],
+    ['a second that is not a number', (c) => (c.second = [0, null]), '.second[1] expected a number, got null'],
+  ])('readings\' columns with %s reject with what is wrong', async (_what, change, problem) => {
+    answering(columnsOf([emptyReading(0), emptyReading(1)], change))
+    await expect(invokeCommand('get_session_readings_columns', { sessionId: 's' })).rejects.toBe(`The answer of get_session_readings_columns: ${problem}`)
+    answering('{"second":[]}')
+    await expect(invokeCommand('get_session_readings_columns', { sessionId: 's' })).rejects.toBe("The answer of get_session_readings_columns: expected readings' columns")
   })
 
   it('rejects with the command\'s own error text', async () => {

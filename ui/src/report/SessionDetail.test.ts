@@ -11,7 +11,7 @@ import { FakeContext, fakeEnvironment } from '../testing/fakeAudio'
 import { syntheticRamp } from '../testing/syntheticRamp'
 import { fakeBackend, mountAt, personJson } from '../testing/fakeBackend'
 import SessionDetail from './SessionDetail.vue'
-import type { Session, SessionReading } from '../backend/sessionRecords'
+import { READING_KEYS, type Session, type SessionReading } from '../backend/sessionRecords'
 
 enableAutoUnmount(afterEach)
 
@@ -40,7 +40,7 @@ function rampReadings(): SessionReading[] {
 function backend(s: Session | null, readings: SessionReading[], extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
   return fakeBackend({
     get_session: () => JSON.stringify(s),
-    get_session_readings: () => JSON.stringify(readings),
+    get_session_readings_columns: () => JSON.parse(JSON.stringify(Object.fromEntries(READING_KEYS.map((k) => [k, readings.map((r) => r[k])])))),
     get_session_raw_samples: () => '[]',
     export_session_json: () => '{"session":{}}',
     export_session_csv: () => 'second\n',

@@ -3,6 +3,7 @@
 // second, heart rate, power, cadence and the fuel mix interpolated between
 // breaths.
 import { reactive } from 'vue'
+import { takeInAtOnce } from '../live/chart/chartModel'
 import { liveSession, replaceHistory, type HistoryPoint } from '../live/liveSession'
 import { resetLiveSession } from '../live/sessionControl'
 import type { SessionReading } from '../backend/sessionRecords'
@@ -43,6 +44,12 @@ export function createReplay(timer: ReplayTimer = realTimer, music: ReplayMusicH
   const state = reactive({ position: 0, playing: false, replaySecond: 0, resumeAfterSeek: false, count: 0 })
   const lastIndex = () => Math.max(0, list.length - 1)
 
+  // The stored breaths are all there: the chart draws them at once.
+  function showHistory(points: HistoryPoint[]) {
+    takeInAtOnce(points)
+    replaceHistory(points)
+  }
+
   function showCurrent(p: HistoryPoint) {
     liveSession.currentVo2 = p.vo2
     liveSession.currentVco2 = p.vco2
@@ -63,7 +70,7 @@ export function createReplay(timer: ReplayTimer = realTimer, music: ReplayMusicH
     resetLiveSession()
     list = readings.map(readingAsHistoryPoint)
     state.count = list.length
-    replaceHistory(list.slice())
+    showHistory(list.slice())
     const last = readings[readings.length - 1]
     if (last) {
       showCurrent(list[list.length - 1])
@@ -80,7 +87,7 @@ export function createReplay(timer: ReplayTimer = realTimer, music: ReplayMusicH
     if (list.length === 0) return
     const at = Math.min(lastIndex(), Math.max(0, Math.round(i)))
     state.position = at
-    replaceHistory(list.slice(0, at + 1))
+    showHistory(list.slice(0, at + 1))
     const p = list[at]
     showCurrent(p)
     liveSession.elapsedSeconds = p.second

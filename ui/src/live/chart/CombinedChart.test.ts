@@ -4,6 +4,7 @@ import { nextTick } from 'vue'
 import { i18n } from '../../ground/locale'
 import { breaths, seeded } from '../../testing/breaths'
 import type { HistoryPoint } from '../historyPoint'
+import { takeInAtOnce } from './chartModel'
 import CombinedChart from './CombinedChart.vue'
 
 enableAutoUnmount(afterEach)
@@ -107,6 +108,13 @@ describe('CombinedChart', () => {
       await nextTick()
     }
     expect(lastTick()).toBe('60m') // all 4000: 0 … 3999 s, ticks every 10 min
+  })
+
+  it('draws a history that is whole as shown (a stored session) in its first frame', () => {
+    const history = breaths(4000, 1)
+    takeInAtOnce(history)
+    const w = chart(history)
+    expect(w.findAll('[data-testid="time-tick"]').map((x) => x.text()).at(-1)).toBe('60m')
   })
 
   it('draws at most four points per pixel column of its measured width, and measures again on a resize', async () => {

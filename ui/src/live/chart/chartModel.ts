@@ -62,6 +62,20 @@ export interface ChartView {
 /** Breaths a chart takes in per frame from a history it has not seen. */
 export const BREATHS_PER_FRAME = 1000
 
+const wholeHistories = new WeakSet<readonly HistoryPoint[]>()
+
+/** Marks a history that is whole as it is shown (a stored session's
+ *  breaths): a chart takes it in at once, in its first frame, rather than
+ *  BREATHS_PER_FRAME a frame. */
+export function takeInAtOnce(history: readonly HistoryPoint[]): void {
+  wholeHistories.add(history)
+}
+
+/** How many breaths a chart takes in per frame from `history`. */
+export function breathsPerFrame(history: readonly HistoryPoint[]): number {
+  return wholeHistories.has(history) ? Infinity : BREATHS_PER_FRAME
+}
+
 export class ChartModel {
   private tracks = new Map<string, SeriesTrack>()
   private first: HistoryPoint | undefined
