@@ -7,9 +7,17 @@
 //            (one reading, autocommitted, and the breath's 30 raw samples in
 //            one transaction, on one open connection with prepared
 //            statements; bench/support/bare_sqlite.h).
-// The session fails (and prints no ratio) when a reading is lost. Counters:
+// The session fails (and prints no ratio) when a reading or a raw sample is
+// lost. The manual clock lets the scripted analyser run far ahead of real
+// time, which the real one (30 samples a second) never does: where the raw
+// writer lags more than half its channel behind, the analyser waits for it,
+// as it would in real time, so what is measured is our cost per breath, not
+// a race the real device never runs; before the stop it waits until every
+// sample sent is stored. Counters:
 //   readings      readings stored (10,800 expected)
-//   raw_samples   raw samples stored
+//   raw_samples   raw samples stored (324,000 expected)
+//   raw_dropped   raw samples the session counted as dropped
+//   paced_seconds seconds before which the analyser waited for the writer
 //   rss_growth_kib  resident memory at the end less after the warm-up (the
 //                   first 1,000 breaths)
 // Ends with a "ratio NAME MEDIAN" line. SESSION_SECONDS in the environment
@@ -24,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
 #include "app/commands/ble_connect.h"
@@ -34,6 +44,7 @@
 #include "calc/gas_exchange.h"
 #include "calc/smoothing.h"
 #include "db/store.h"
+#include "ble/driver/live_records.h"
 #include "ble/kvx1/kvx1_protocol.h"
 #include "pipeline/breath_records.h"
 #include "pipeline/preview_control.h"
@@ -126,6 +137,42 @@ struct World {
   }
 };
 
+// How many raw samples the writer has stored, read beside it on a connection
+// of its own: the highest row id, as the bench's database holds this one
+// session's samples and nothing is ever deleted (a count would walk them).
+class RawStored {
+ public:
+  explicit RawStored(const std::string& db_path)
+      : db_(db_path, SQLite::OPEN_READONLY), max_id_(db_, "SELECT coalesce(max(id), 0) FROM session_raw_samples") {}
+
+  std::int64_t now() {
+    max_id_.executeStep();
+    const std::int64_t stored = max_id_.getColumn(0).getInt64();
+    max_id_.reset();
+    return stored;
+  }
+
+  // Waits in real time until at most `behind` of `sent` samples are unstored;
+  // gives up after ten seconds (samples that were lost never come, and the
+  // count at the end tells). True when it had to wait.
+  bool wait_until(std::int64_t sent, std::int64_t behind) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    bool waited = false;
+    while (sent - now() > behind && std::chrono::steady_clock::now() < give_up) {
+      waited = true;
+      std::this_thread::sleep_for(200us);
+    }
+    return waited;
+  }
+
+ private:
+  SQLite::Database db_;
+  SQLite::Statement max_id_;
+};
+
+// The raw writer's slack before the analyser waits for it: half its channel.
+constexpr std::int64_t kRawSlack = static_cast<std::int64_t>(ble::kRawChannelCapacity / 2);
+
 // One second of the session: the sensors' values, the raw samples, then the
 // breath, which is waited for so nothing piles up.
 void one_second(World& w, int n) {
@@ -170,11 +217,15 @@ void BM_ThreeHourSession(benchmark::State& state) {
     }
     state.ResumeTiming();
 
+    RawStored raw_stored{w.state->db_path};
     std::size_t warm_kib = 0;
+    int paced = 0;
     for (int n = 1; n <= seconds; ++n) {
+      if (raw_stored.wait_until(std::int64_t{n - 1} * kRawPerBreath, kRawSlack - kRawPerBreath)) ++paced;
       one_second(w, n);
       if (n == std::min(kWarmUpBreaths, seconds)) warm_kib = resident_kib();
     }
+    raw_stored.wait_until(std::int64_t{seconds} * kRawPerBreath, 0);
     auto stopped = w.drive(pipeline::stop_live(app::live_state(*w.state), w.sink));
 
     state.PauseTiming();
@@ -184,7 +235,11 @@ void BM_ThreeHourSession(benchmark::State& state) {
     const auto raw = store.get_raw_samples(*session);
     const std::size_t stored = readings ? readings->size() : 0;
     state.counters["readings"] = static_cast<double>(stored);
-    state.counters["raw_samples"] = raw ? static_cast<double>(raw->size()) : 0.0;
+    const std::size_t raw_count = raw ? raw->size() : 0;
+    const auto dropped = store.raw_samples_dropped(*session);
+    state.counters["raw_samples"] = static_cast<double>(raw_count);
+    state.counters["raw_dropped"] = dropped ? static_cast<double>(*dropped) : -1.0;
+    state.counters["paced_seconds"] = paced;
     state.counters["rss_growth_kib"] = static_cast<double>(end_kib) - static_cast<double>(warm_kib);
     if (!stopped) {
       state.SkipWithError(stopped.error().c_str());
@@ -192,6 +247,13 @@ void BM_ThreeHourSession(benchmark::State& state) {
     }
     if (stored != static_cast<std::size_t>(seconds)) {
       state.SkipWithError(("readings lost: " + std::to_string(stored) + " of " + std::to_string(seconds)).c_str());
+      break;
+    }
+    const std::size_t raw_sent = static_cast<std::size_t>(seconds) * kRawPerBreath;
+    if (raw_count != raw_sent) {
+      state.SkipWithError(("raw samples lost: " + std::to_string(raw_count) + " of " + std::to_string(raw_sent) +
+                           " stored, " + (dropped ? std::to_string(*dropped) : dropped.error()) + " counted dropped")
+                              .c_str());
       break;
     }
     world.reset();

@@ -143,7 +143,7 @@ namespace {
 
 // The header block and the column line.
 void write_header(std::string& out, const Session& s, const std::optional<Person>& person,
-                  std::string_view exported_at) {
+                  std::string_view exported_at, std::int64_t raw_samples_dropped) {
   HeaderBlock h(out);
   h.line("# Ventalora Export v", kExportAppVersion);
   h.line("# Exported At: ", exported_at);
@@ -155,6 +155,7 @@ void write_header(std::string& out, const Session& s, const std::optional<Person
   h.line("# Date: ", s.started_at);
   h.optional("# Duration: ", s.duration_seconds, "s");
   h.line("# Breaths: ", s.total_breaths);
+  if (raw_samples_dropped > 0) h.line("# Raw Samples Dropped: ", raw_samples_dropped);
   if (person) {
     h.line("# Person: ", person->name);
     if (person->weight_kg) {
@@ -182,11 +183,12 @@ void write_header(std::string& out, const Session& s, const std::optional<Person
 }  // namespace
 
 std::string session_csv(const Session& s, const std::optional<Person>& person,
-                        const std::vector<SessionReading>& readings, std::string_view exported_at) {
+                        const std::vector<SessionReading>& readings, std::string_view exported_at,
+                        std::int64_t raw_samples_dropped) {
   std::string out;
   // About 150 bytes a row; the header block is small.
   out.reserve(1024 + readings.size() * 160);
-  write_header(out, s, person, exported_at);
+  write_header(out, s, person, exported_at, raw_samples_dropped);
   for (const SessionReading& r : readings) append_row(out, r);
   return out;
 }
@@ -201,7 +203,9 @@ std::expected<std::string, std::string> export_session_csv(const Store& store,
   if (!readings) return std::unexpected(std::move(readings.error()));
   auto person = store.get_person((*session)->person_id);
   if (!person) return std::unexpected(std::move(person.error()));
-  return session_csv(**session, *person, *readings, json::rfc3339_utc(now));
+  auto dropped = store.raw_samples_dropped(session_id);
+  if (!dropped) return std::unexpected(std::move(dropped.error()));
+  return session_csv(**session, *person, *readings, json::rfc3339_utc(now), *dropped);
 }
 
 std::expected<void, std::string> write_session_csv(const Store& store, const std::string& session_id,
@@ -211,7 +215,9 @@ std::expected<void, std::string> write_session_csv(const Store& store, const std
   if (!*session) return std::unexpected(std::string(kSessionNotFound));
   auto person = store.get_person((*session)->person_id);
   if (!person) return std::unexpected(std::move(person.error()));
-  write_header(sink.text(), **session, *person, json::rfc3339_utc(now));
+  auto dropped = store.raw_samples_dropped(session_id);
+  if (!dropped) return std::unexpected(std::move(dropped.error()));
+  write_header(sink.text(), **session, *person, json::rfc3339_utc(now), *dropped);
   auto read = store.each_reading(session_id, [&](const SessionReading& r) {
     append_row(sink.text(), r);
     return sink.piece_done();

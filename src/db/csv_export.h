@@ -10,6 +10,7 @@
 // would start a line that is not a comment; it is written as one blank, so the
 // block always ends at the lone "#".
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -42,11 +43,14 @@ void append_fixed(std::string& out, double v, int decimals);
 void append_header_text(std::string& out, std::string_view text);
 
 // The whole document from records already read; `exported_at` is the text of
-// the "# Exported At: " line.
+// the "# Exported At: " line. A session that lost raw samples unstored (the
+// writer fell behind) has a "# Raw Samples Dropped: N" line after "# Breaths".
 std::string session_csv(const Session& session, const std::optional<Person>& person,
-                        const std::vector<SessionReading>& readings, std::string_view exported_at);
+                        const std::vector<SessionReading>& readings, std::string_view exported_at,
+                        std::int64_t raw_samples_dropped = 0);
 
-// Reads the session, its readings and its person (in that order) and builds
+// Reads the session, its readings, its person and its count of dropped raw
+// samples (in that order) and builds
 // the document with `now` as the export time. Errors: "Session not found", or
 // the database's own error text.
 std::expected<std::string, std::string> export_session_csv(const Store& store,

@@ -170,6 +170,7 @@ std::expected<void, std::string> write_document(ExportSink& sink, const Session&
                                                 const std::optional<Person>& person,
                                                 const std::vector<AnalyserEventRow>& analyzer_events,
                                                 const EachRow<RawSample>& raw_samples,
+                                                std::int64_t raw_samples_dropped,
                                                 const EachRow<SessionReading>& readings,
                                                 std::string_view exported_at) {
   TopLevel doc(sink);
@@ -178,6 +179,7 @@ std::expected<void, std::string> write_document(ExportSink& sink, const Session&
   doc.member("exported_at", exported_at);
   doc.member("person", person);
   if (auto written = doc.array("raw_samples", raw_samples); !written) return written;
+  if (raw_samples_dropped > 0) doc.member("raw_samples_dropped", raw_samples_dropped);
   if (auto written = doc.array("readings", readings); !written) return written;
   doc.session(session);
   doc.member("version", kExportAppVersion);
@@ -196,7 +198,7 @@ std::string session_json(const SessionExportData& data, std::string_view exporte
   sink.text().reserve(64 * 1024 + data.raw_samples.size() * 240 + data.readings.size() * 1250);
   // Reading vectors cannot fail, and this sink has no writer to fail.
   (void)write_document(sink, data.session, data.person, data.analyzer_events, each_of(data.raw_samples),
-                       each_of(data.readings), exported_at);
+                       data.raw_samples_dropped, each_of(data.readings), exported_at);
   return std::move(sink.text());
 }
 
@@ -220,6 +222,9 @@ std::expected<std::string, std::string> export_session_json(const Store& store,
   auto samples = store.get_raw_samples(session_id);
   if (!samples) return std::unexpected(std::move(samples.error()));
   data.raw_samples = std::move(*samples);
+  auto dropped = store.raw_samples_dropped(session_id);
+  if (!dropped) return std::unexpected(std::move(dropped.error()));
+  data.raw_samples_dropped = *dropped;
   return session_json(data, json::rfc3339_utc(now));
 }
 
@@ -232,13 +237,16 @@ std::expected<void, std::string> write_session_json(const Store& store, const st
   if (!person) return std::unexpected(std::move(person.error()));
   auto events = store.get_analyzer_events(session_id);
   if (!events) return std::unexpected(std::move(events.error()));
+  auto dropped = store.raw_samples_dropped(session_id);
+  if (!dropped) return std::unexpected(std::move(dropped.error()));
   const EachRow<RawSample> raw_samples = [&](const std::function<bool(const RawSample&)>& visit) {
     return store.each_raw_sample(session_id, visit);
   };
   const EachRow<SessionReading> readings = [&](const std::function<bool(const SessionReading&)>& visit) {
     return store.each_reading(session_id, visit);
   };
-  return write_document(sink, **session, *person, *events, raw_samples, readings, json::rfc3339_utc(now));
+  return write_document(sink, **session, *person, *events, raw_samples, *dropped, readings,
+                        json::rfc3339_utc(now));
 }
 
 }  // namespace ventalora::db

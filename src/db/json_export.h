@@ -2,10 +2,13 @@
 // The JSON export of one session: everything stored about it in one pretty
 // document of eight members, every object's keys in ascending byte order:
 //   analyzer_events, app, exported_at, person, raw_samples, readings, session, version
+// and a ninth, raw_samples_dropped (after raw_samples), for a session that
+// lost raw samples unstored because the writer fell behind.
 // The session's stored protocol configuration is embedded as the JSON value it
 // holds (its text as a string when it is not JSON); the RPE text stays a string.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -33,6 +36,7 @@ struct SessionExportData {
   std::vector<SessionReading> readings;
   std::vector<AnalyserEventRow> analyzer_events;
   std::vector<RawSample> raw_samples;
+  std::int64_t raw_samples_dropped = 0;
 };
 
 // The stored protocol configuration is embedded as a JSON value only while its
@@ -78,8 +82,8 @@ void write_export_session(json::Writer& w, const Session& session);
 // The whole document; `exported_at` is the "exported_at" text.
 std::string session_json(const SessionExportData& data, std::string_view exported_at);
 
-// Reads the session, its readings, its person, its analyser events and its raw
-// samples (in that order) and builds the document with `now` as the export
+// Reads the session, its readings, its person, its analyser events, its raw
+// samples and their dropped count (in that order) and builds the document with `now` as the export
 // time. Errors: "Session not found", or the database's own error text.
 std::expected<std::string, std::string> export_session_json(const Store& store,
                                                             const std::string& session_id,

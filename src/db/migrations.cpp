@@ -2,7 +2,7 @@
 
 namespace ventalora::db {
 
-const std::array<std::string_view, 40> MIGRATIONS = {
+const std::array<std::string_view, 41> MIGRATIONS = {
     // 1
     "CREATE TABLE IF NOT EXISTS persons ("
     "id TEXT PRIMARY KEY, "
@@ -161,6 +161,8 @@ const std::array<std::string_view, 40> MIGRATIONS = {
     "ALTER TABLE session_readings ADD COLUMN end_tidal_o2_pct REAL;",
     "ALTER TABLE session_readings ADD COLUMN end_tidal_co2_pct REAL;",
     "ALTER TABLE session_readings ADD COLUMN device_rer REAL;",
+    // 41: raw samples the writer could not keep up with (dropped unstored)
+    "ALTER TABLE sessions ADD COLUMN raw_samples_dropped INTEGER NOT NULL DEFAULT 0;",
 };
 
 const std::string_view UUID_EXPRESSION =

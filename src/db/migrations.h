@@ -1,5 +1,5 @@
 #pragma once
-// The schema: 40 ordered statements replayed at every start (each either
+// The schema: 41 ordered statements replayed at every start (each either
 // creates only what is missing or fails with an error that opening ignores),
 // and the one-time conversion of integer person/device/session keys to
 // version-4 UUID texts.
@@ -9,7 +9,7 @@
 
 namespace ventalora::db {
 
-extern const std::array<std::string_view, 40> MIGRATIONS;
+extern const std::array<std::string_view, 41> MIGRATIONS;
 
 // SQLite's own expression for a random version-4 UUID in lower-case text form;
 // evaluated once per row.

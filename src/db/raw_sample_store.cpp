@@ -47,6 +47,23 @@ std::expected<void, std::string> Store::each_raw_sample(
   });
 }
 
+std::expected<void, std::string> Store::add_raw_samples_dropped(const std::string& session_id,
+                                                               std::int64_t count) const {
+  return with_pooled_connection(path, [&](Connection& c) {
+    auto q = c.statement("UPDATE sessions SET raw_samples_dropped = raw_samples_dropped + ?1 WHERE id = ?2");
+    bind_all(*q, count, session_id);
+    q->exec();
+  });
+}
+
+std::expected<std::int64_t, std::string> Store::raw_samples_dropped(const std::string& session_id) const {
+  return with_pooled_connection(path, [&](Connection& c) -> std::int64_t {
+    auto q = c.statement("SELECT raw_samples_dropped FROM sessions WHERE id = ?1");
+    bind_all(*q, session_id);
+    return q->executeStep() ? read_i64(*q, 0) : 0;
+  });
+}
+
 std::expected<void, std::string> Store::insert_analyser_event(const std::string& session_id,
                                                               const AnalyserEventRow& e) const {
   return with_pooled_connection(path, [&](Connection& c) {

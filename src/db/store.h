@@ -110,6 +110,12 @@ struct Store {
       const std::string& session_id) const;
 
   // Raw samples and analyser events.
+  // Adds `count` to the raw samples the session lost unstored (dropped
+  // because the writer fell behind).
+  std::expected<void, std::string> add_raw_samples_dropped(const std::string& session_id,
+                                                           std::int64_t count) const;
+  // The session's count of raw samples lost unstored; 0 for an unknown id.
+  std::expected<std::int64_t, std::string> raw_samples_dropped(const std::string& session_id) const;
   // All samples of one call in one transaction: all stored or none.
   std::expected<void, std::string> insert_raw_samples(const std::string& session_id,
                                                       const std::vector<RawSample>& samples) const;

@@ -69,7 +69,13 @@ std::expected<void, std::string> Store::open(const std::string& path) {
     db.exec("PRAGMA journal_mode=WAL;");
     db.exec("PRAGMA foreign_keys=ON;");
     run_migrations(db);
-    if (persons_have_integer_keys(db)) return convert_integer_keys(db);
+    if (persons_have_integer_keys(db)) {
+      auto converted = convert_integer_keys(db);
+      if (!converted) return converted;
+      // The conversion rebuilds the tables with the columns it knows; later
+      // columns come back with their defaults.
+      run_migrations(db);
+    }
     return {};
   });
 }

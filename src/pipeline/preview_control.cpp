@@ -56,8 +56,9 @@ boost::asio::awaitable<std::expected<void, std::string>> start_preview_session(
     return analyser_battery_forwarder(events, std::move(rx), probe);
   });
   if (analyser.raw_rx) {
-    tasks.spawn(executor, [events, target, rx = std::move(*analyser.raw_rx)](TaskProbe* probe) mutable {
-      return raw_stream_consumer(events, target, std::move(rx), probe);
+    tasks.spawn(executor, [events, target, rx = std::move(*analyser.raw_rx),
+                           dropped = std::move(analyser.raw_dropped)](TaskProbe* probe) mutable {
+      return raw_stream_consumer(events, target, std::move(rx), probe, std::move(dropped));
     });
   }
   BreathLoopContext loop{events, target, *model, state.sensors->latest(), state.preview_turn, turn};

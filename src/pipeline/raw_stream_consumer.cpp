@@ -30,6 +30,23 @@ struct Batch {
   }
 };
 
+// The raw samples the driver dropped since the last settling, put on the
+// recording they belong to: logged once with their total and added to the
+// session's count. Outside a recording they are only forgotten (such samples
+// are discarded anyway).
+void settle_drops(ble::RawDropCount* dropped, const RecordingTarget& target,
+                  const std::optional<std::string>& session) {
+  if (dropped == nullptr) return;
+  const std::uint64_t n = dropped->take();
+  if (n == 0 || !session) return;
+  auto logger = ventalora::log::get(ventalora::log::kApp);
+  logger->warn("{} raw samples dropped: the writer fell behind", n);
+  if (auto noted = db::Store{target.db_path}.add_raw_samples_dropped(*session, static_cast<std::int64_t>(n));
+      !noted) {
+    logger->error("Failed to save the count of dropped raw samples: {}", noted.error());
+  }
+}
+
 db::RawSample stored_sample(const ble::Kvx1RawSample& s, std::int64_t t_ms) {
   db::RawSample r;
   r.t_ms = t_ms;
@@ -46,17 +63,29 @@ db::RawSample stored_sample(const ble::Kvx1RawSample& s, std::int64_t t_ms) {
 }  // namespace
 
 boost::asio::awaitable<void> raw_stream_consumer(json::EventSinkPtr events, RecordingTarget ctx,
-                                                 runtime::Receiver<ble::Kvx1RawSample> raw_rx, TaskProbe* probe) {
+                                                 runtime::Receiver<ble::Kvx1RawSample> raw_rx, TaskProbe* probe,
+                                                 std::shared_ptr<ble::RawDropCount> dropped) {
   Batch batch;
   batch.samples.reserve(kRawBatchSize);
-  if (probe) probe->set_flush([&batch, &events, &ctx] { batch.store(events, ctx, true); });
+  if (probe) {
+    probe->set_flush([&batch, &events, &ctx, &dropped] {
+      batch.store(events, ctx, true);
+      settle_drops(dropped.get(), ctx, batch.session);
+    });
+  }
 
   while (auto sample = co_await next_item(raw_rx, probe)) {
     const std::optional<std::string> current = co_await ctx.recording_session();
 
-    if (!batch.samples.empty() && batch.session && batch.session != current) batch.store(events, ctx, true);
+    if (batch.session != current) {
+      batch.store(events, ctx, true);
+      settle_drops(dropped.get(), ctx, batch.session);
+    }
     batch.session = current;
-    if (!current) continue;
+    if (!current) {
+      settle_drops(dropped.get(), ctx, std::nullopt);
+      continue;
+    }
 
     const std::int64_t t_ms = co_await ctx.live_millis();
     batch.samples.push_back(stored_sample(*sample, t_ms));
@@ -65,6 +94,7 @@ boost::asio::awaitable<void> raw_stream_consumer(json::EventSinkPtr events, Reco
 
   if (probe) probe->set_flush(nullptr);
   batch.store(events, ctx, false);
+  settle_drops(dropped.get(), ctx, batch.session);
   log::get(log::kApp)->info("Raw stream consumer ended");
 }
 

@@ -3,6 +3,12 @@
 // is written when it is full, when the session id changes (the old batch
 // goes to its own session), at the first sample after the recording stops,
 // and when the channel closes. Samples outside a recording are discarded.
+//
+// The samples the driver dropped on the full channel (`dropped`) are told
+// once per recording, at the same moments its last batch is stored (the
+// recording's end seen, a drain, the channel's close): one warning
+// "{n} raw samples dropped: the writer fell behind" with their total, and the
+// total added to the session's row, which its exports show.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -25,6 +31,7 @@ inline constexpr std::size_t kRawBatchSize = 30;
 // A failed batch is told to the page through `events`.
 boost::asio::awaitable<void> raw_stream_consumer(json::EventSinkPtr events, RecordingTarget ctx,
                                                  runtime::Receiver<ble::Kvx1RawSample> raw_rx,
-                                                 TaskProbe* probe = nullptr);
+                                                 TaskProbe* probe = nullptr,
+                                                 std::shared_ptr<ble::RawDropCount> dropped = nullptr);
 
 }  // namespace ventalora::pipeline

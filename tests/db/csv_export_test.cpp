@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "db/export_sink.h"
 #include "db/support/export_fixture.h"
 #include "db/support/store_fixture.h"
 
@@ -157,6 +158,27 @@ TEST_F(CsvExportTest, SessionWithoutPersonOrOptionalFieldsHasTheMinimalHeader) {
                                "# Breaths: 0\n"
                                "#\n") +
                        kCsvColumnLine + "\n");
+}
+
+// Raw samples the writer could not keep up with are told in the header block,
+// counted over the recording; pandas and the csv module still read the file.
+TEST_F(CsvExportTest, DroppedRawSamplesAreAHeaderLineTheReadersSkip) {
+  ok(store.add_raw_samples_dropped(kRampId, 40));
+  ok(store.add_raw_samples_dropped(kRampId, 2));
+  std::string streamed;
+  {
+    ExportSink sink;
+    ok(write_session_csv(store, kRampId, testing::fixture_export_time(), sink));
+    streamed = std::move(sink.text());
+  }
+  const std::string text = export_ramp();
+  EXPECT_EQ(streamed, text);
+  EXPECT_NE(text.find("# Breaths: 4\n# Raw Samples Dropped: 42\n"), std::string::npos) << text;
+
+  const nlohmann::json summary = python_check(text);
+  ASSERT_FALSE(summary.is_null());
+  EXPECT_EQ(summary["rows"], 4);
+  EXPECT_EQ(summary["header"].size(), 24u);
 }
 
 TEST_F(CsvExportTest, UnknownSessionAndDatabaseErrors) {

@@ -44,6 +44,18 @@ TEST_F(JsonExportTest, MatchesTheGoldenFileByteForByte) {
   testing::expect_golden(export_ramp(), "session_export.json");
 }
 
+// A session that lost raw samples says how many beside them; one without
+// keeps the document it had (the golden file).
+TEST_F(JsonExportTest, DroppedRawSamplesAreAMemberBesideTheSamples) {
+  EXPECT_FALSE(nlohmann::json::parse(export_ramp()).contains("raw_samples_dropped"));
+  ok(store.add_raw_samples_dropped(kRampId, 17));
+  const std::string text = export_ramp();
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  EXPECT_EQ(doc["raw_samples_dropped"], 17);
+  EXPECT_LT(text.find("\"raw_samples\""), text.find("\"raw_samples_dropped\""));
+  EXPECT_LT(text.find("\"raw_samples_dropped\""), text.find("\"readings\""));
+}
+
 TEST_F(JsonExportTest, OnlyTheExportTimeDiffersBetweenTwoExports) {
   auto later = export_session_json(store, kRampId,
                                     testing::fixture_export_time() + std::chrono::microseconds(1500));

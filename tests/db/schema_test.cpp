@@ -91,7 +91,7 @@ TEST_F(SchemaTest, MigrationListHasTheStatedShape) {
   }
   EXPECT_EQ(creates, 8);
   EXPECT_EQ(indexes, 4);
-  EXPECT_EQ(alters, 28);
+  EXPECT_EQ(alters, 29);
 }
 
 TEST(MigrationErrors, OnlyAlreadyAppliedChangesAreIgnored) {

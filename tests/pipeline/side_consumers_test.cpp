@@ -1,9 +1,13 @@
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "json/event_payloads.h"
 #include "pipeline/raw_stream_consumer.h"
 #include "pipeline/sensor_consumers.h"
+#include "log/log.h"
 #include "pipeline/support/live_fixture.h"
+#include "support/log_capture.h"
 
 namespace ventalora::test {
 namespace {
@@ -86,6 +90,51 @@ TEST_F(RawConsumer, ANewSessionSendsTheOldBatchToTheOldSession) {
   auto samples = store.get_raw_samples(second);
   ASSERT_TRUE(samples && samples->size() == 1);
   EXPECT_EQ(samples->front().t_ms, 0);  // clock unset
+}
+
+// The driver dropped samples while the writer lagged: one warning with the
+// total when the recording's end is seen, the count on the session, and
+// nothing more at the channel's close; drops outside a recording are not told.
+using RawConsumerDrops = LiveTest;
+
+TEST_F(RawConsumerDrops, AFullChannelsDropsAreToldOncePerRecordingAndKeptWithTheSession) {
+  ventalora::testing::LogCapture log{log::kApp};
+  auto dropped = std::make_shared<ble::RawDropCount>();
+  auto [sender, receiver] = runtime::channel<ble::Kvx1RawSample>(1);
+  std::optional<runtime::Sender<ble::Kvx1RawSample>> tx{std::move(sender)};
+  auto done = loop.start(pipeline::raw_stream_consumer(events, target, std::move(receiver), nullptr, dropped));
+  // `n` samples at once: the waiting consumer is handed the first, the
+  // channel holds the second, the rest find it full.
+  const auto burst = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      (void)ble::offer_raw_sample(*tx, raw_sample(static_cast<std::uint32_t>(i)), dropped.get());
+    }
+    loop.turn();
+  };
+  const auto told = [&] {
+    const auto texts = log.texts();
+    return std::count_if(texts.begin(), texts.end(),
+                         [](const std::string& t) { return t.find("raw samples dropped") != std::string::npos; });
+  };
+
+  burst(4);  // preview: two dropped, not a recording's loss
+  const std::string session = start_recording_by_hand();
+  burst(1);
+  burst(30);  // 28 dropped
+  burst(16);  // 14 more
+  EXPECT_EQ(told(), 0);  // not per sample, not while recording
+  target.recording->store(false);
+  burst(1);
+  tx.reset();
+  ASSERT_TRUE(loop.settle(done));
+
+  EXPECT_EQ(told(), 1);
+  const auto lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      ventalora::testing::LogLine{spdlog::level::warn, "42 raw samples dropped: the writer fell behind"}),
+            lines.end());
+  EXPECT_EQ(*store.raw_samples_dropped(session), 42);
+  EXPECT_EQ(count("session_raw_samples", session), 5);
 }
 
 // Reads the latest-value cells at the moment an event goes out.

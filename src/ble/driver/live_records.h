@@ -2,8 +2,10 @@
 // What a streaming analyser or sensor hands to the live pipeline: the records
 // of its channels, the channels' capacities, and the receiving ends that
 // starting live mode gives back.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "ble/driver/device_info.h"
@@ -30,19 +32,39 @@ inline constexpr std::size_t kRawChannelCapacity = 1024;
 inline constexpr std::size_t kHrChannelCapacity = 64;
 inline constexpr std::size_t kPowerChannelCapacity = 64;
 
+// The raw samples a driver dropped because their channel was full (the
+// writer fell behind). The driver adds, the consumer that stores the samples
+// takes the count for the recording it belongs to; shared between the two.
+class RawDropCount {
+ public:
+  void add() { dropped_.fetch_add(1, std::memory_order_relaxed); }
+  // The count since the last take, resetting it.
+  std::uint64_t take() { return dropped_.exchange(0, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> dropped_{0};
+};
+
 // How a driver hands a raw sample on: never waiting, so a full channel drops
-// the sample. False when it was dropped or nobody listens any more.
-inline bool offer_raw_sample(const runtime::Sender<Kvx1RawSample>& raw_tx, Kvx1RawSample sample) {
-  return raw_tx.try_send(std::move(sample)) == runtime::TrySend::ok;
+// the sample (counted in `dropped` when given). False when it was dropped or
+// nobody listens any more; a closed channel is not counted, nobody stores
+// its samples.
+inline bool offer_raw_sample(const runtime::Sender<Kvx1RawSample>& raw_tx, Kvx1RawSample sample,
+                             RawDropCount* dropped = nullptr) {
+  const runtime::TrySend sent = raw_tx.try_send(std::move(sample));
+  if (sent == runtime::TrySend::full && dropped != nullptr) dropped->add();
+  return sent == runtime::TrySend::ok;
 }
 
 // What an analyser's start of live mode gives: the channels its notification
 // loop fills; they close when that loop ends. raw_rx only for a KVX-1 asked
-// for raw samples whose raw characteristic was found.
+// for raw samples whose raw characteristic was found; raw_dropped beside it
+// counts the samples its loop dropped (null: not counted).
 struct LiveStreams {
   runtime::Receiver<calc::BreathFrame> breath_rx;
   runtime::Receiver<std::uint8_t> battery_rx;
   std::optional<runtime::Receiver<Kvx1RawSample>> raw_rx;
+  std::shared_ptr<RawDropCount> raw_dropped;
 };
 
 // What an analyser adds to the record of a new recording: the VO2 Master's

@@ -106,6 +106,7 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> Kvx1Device::star
     }
   }
   auto [raw_tx, raw_rx] = runtime::channel<Kvx1RawSample>(kRawChannelCapacity);
+  auto raw_dropped = std::make_shared<RawDropCount>();
   co_await clock_->sleep(kSubscribeSettle);
 
   auto [breath_tx, breath_rx] = runtime::channel<calc::BreathFrame>(kBreathChannelCapacity);
@@ -125,7 +126,7 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> Kvx1Device::star
     // Built apart from the co_await: g++ 12 destroys temporaries of a full
     // expression holding a co_await twice.
     Kvx1LoopParts parts{std::move(*stream), std::move(breath_tx), std::move(raw_tx), status_cell, debug_,
-                        std::move(stopped)};
+                        std::move(stopped), raw_dropped};
     auto executor = co_await boost::asio::this_coro::executor;
     runtime::spawn(executor, kvx1_notification_loop(std::move(parts)));
   }
@@ -154,7 +155,10 @@ boost::asio::awaitable<std::expected<LiveStreams, std::string>> Kvx1Device::star
     }
   }
   LiveStreams streams{std::move(breath_rx), std::move(battery_rx), std::nullopt};
-  if (raw_flows) streams.raw_rx = std::move(raw_rx);
+  if (raw_flows) {
+    streams.raw_rx = std::move(raw_rx);
+    streams.raw_dropped = std::move(raw_dropped);
+  }
   co_return streams;
 }
 

@@ -48,7 +48,7 @@ boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts) {
     const std::span<const std::uint8_t> value = notification->value;
     const Uuid& from = notification->characteristic;
     if (from == kvx1::kRaw) {
-      if (auto sample = kvx1::parse_raw(value)) (void)offer_raw_sample(parts.raw_tx, *sample);
+      if (auto sample = kvx1::parse_raw(value)) (void)offer_raw_sample(parts.raw_tx, *sample, parts.raw_dropped.get());
     } else if (from == kvx1::kBreath) {
       log->info("KVX-1 BREATH notify rx #{}: {} bytes", total, value.size());
       parts.debug_log.write(fmt::format("BREATH notify rx ({} bytes)", value.size()));

@@ -1,7 +1,8 @@
 #pragma once
 // The KVX-1's notification loop: one task per start of streaming. It reads
 // the peripheral's notification stream and hands on what it decodes: raw
-// samples without waiting (dropped when their channel is full or closed),
+// samples without waiting (dropped when their channel is full or closed;
+// counted when full),
 // breaths with an awaited send, the sensor status into the shared cell. It
 // ends when the stream ends, when a breath can no longer be delivered, or
 // when the start that spawned it is superseded (its stop).
@@ -29,6 +30,8 @@ struct Kvx1LoopParts {
   Kvx1StatusCell status;
   Kvx1DebugLog debug_log;
   runtime::StopToken stop;  // a later start, stop or disconnect ends the loop
+  // Counts the raw samples dropped on a full channel (null: not counted).
+  std::shared_ptr<RawDropCount> raw_dropped;
 };
 
 boost::asio::awaitable<void> kvx1_notification_loop(Kvx1LoopParts parts);
