@@ -31,6 +31,7 @@
 #include "db/reading.h"
 #include "db/store.h"
 #include "json/writer.h"
+#include "support/bare_sqlite.h"
 #include "support/pairs.h"
 #include "support/scratch_db.h"
 
@@ -87,18 +88,8 @@ constexpr const char* kKeys[] = {
     "veStpdRaw", "endTidalO2Pct", "endTidalCo2Pct", "deviceRer"};
 
 void BM_BareReadingsJson(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(scratch().folder.path().c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK)
-    std::abort();
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, sqlite3_close);
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db, db::kSelectReadingsSql, -1, &q, nullptr) != SQLITE_OK) std::abort();
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(q, sqlite3_finalize);
+  bench_support::BareSqlite bare(scratch().folder.path());
+  sqlite3_stmt* q = bare.query(db::kSelectReadingsSql);
   const std::string& id = scratch().session_id;
   const int columns = sqlite3_column_count(q);
   std::size_t bytes = 0;
@@ -126,18 +117,8 @@ void BM_BareReadingsJson(benchmark::State& state) {
 
 // The bare read alone: the rows and columns as above, nothing written.
 void BM_BareReadingsRead(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(scratch().folder.path().c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK)
-    std::abort();
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, sqlite3_close);
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db, db::kSelectReadingsSql, -1, &q, nullptr) != SQLITE_OK) std::abort();
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(q, sqlite3_finalize);
+  bench_support::BareSqlite bare(scratch().folder.path());
+  sqlite3_stmt* q = bare.query(db::kSelectReadingsSql);
   const std::string& id = scratch().session_id;
   const int columns = sqlite3_column_count(q);
   for (auto _ : state) {

@@ -35,10 +35,18 @@ class BareSqlite {
   }
   ~BareSqlite() {
     for (sqlite3_stmt* s : {begin_, commit_, reading_, raw_sample_}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : queries_) sqlite3_finalize(s);
     sqlite3_close(db_);
   }
   BareSqlite(const BareSqlite&) = delete;
   BareSqlite& operator=(const BareSqlite&) = delete;
+
+  // A statement of the caller's, prepared once on this connection and
+  // finalized with it; the caller binds, steps and resets it.
+  sqlite3_stmt* query(const char* sql) {
+    queries_.push_back(prepare(sql));
+    return queries_.back();
+  }
 
   // One reading, committed on its own (autocommit), as the store's insert.
   void insert_reading(const db::NewReading& r) {
@@ -112,6 +120,7 @@ class BareSqlite {
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* reading_ = nullptr;
   sqlite3_stmt* raw_sample_ = nullptr;
+  std::vector<sqlite3_stmt*> queries_;
 };
 
 }  // namespace ventalora::bench_support
